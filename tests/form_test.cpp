@@ -160,12 +160,19 @@ TEST_F(CalculateFromFormTest, FirstZeroFieldIsReportedAndNothingAfterIsRead) {
     EXPECT_STREQ(Text(IDC_RESULT), "1234");
     EXPECT_EQ(ReadOrder(), c.readOrder);
     EXPECT_EQ(ListQueries(), 0);
-    // The message is written, then the icon shown, each after its lookup.
-    ASSERT_GE(dialog_.callCount, 2);
-    const StandinCall& write = dialog_.calls[dialog_.callCount - 3];
-    const StandinCall& show = dialog_.calls[dialog_.callCount - 1];
-    EXPECT_EQ(write.kind, CallWriteWindowText);
-    EXPECT_EQ(write.controlId, IDC_ERROR_TEXT);
+    // The request ends with: look up the message line, write the message,
+    // look up the icon, show it.
+    ASSERT_GE(dialog_.callCount, 4);
+    ASSERT_LE(dialog_.callCount, kStandinMaxCalls);
+    const StandinCall* last = dialog_.calls + dialog_.callCount - 4;
+    EXPECT_EQ(last[0].kind, CallGetDialogControl);
+    EXPECT_EQ(last[0].argument, IDC_ERROR_TEXT);
+    EXPECT_EQ(last[1].kind, CallWriteWindowText);
+    EXPECT_EQ(last[1].controlId, IDC_ERROR_TEXT);
+    EXPECT_STREQ(last[1].text, c.message);
+    EXPECT_EQ(last[2].kind, CallGetDialogControl);
+    EXPECT_EQ(last[2].argument, IDC_ERROR_ICON);
+    const StandinCall& show = last[3];
     EXPECT_EQ(show.kind, CallShowControl);
     EXPECT_EQ(show.controlId, IDC_ERROR_ICON);
     EXPECT_EQ(show.argument, kShowShow);
@@ -269,21 +276,31 @@ TEST_F(CalculateFromFormTest, FailureBeforeAnyEstimateLeavesTheResultEmpty) {
 }
 
 TEST_F(CalculateFromFormTest, ReadsAtMost259CharactersOfAField) {
-  // 259 characters reach the rule; the 260th would have made it 10x larger.
-  std::string weight = "1";
-  weight += std::string(258, '0');
-  const std::string cut = weight;
-  weight += "0";
-  Fill({"30", weight.c_str(), "5", "10"});
-  EXPECT_EQ(ParseLeadingReal(cut.c_str()), 1e258);
+  // A weight whose only nonzero digit is its last character: read whole it
+  // passes, cut short it is zero.
+  const auto weightEndingInOneAt = [](std::size_t length) {
+    return "0." + std::string(length - 3, '0') + "1";
+  };
+  const std::string fits = weightEndingInOneAt(259);
+  Fill({"30", fits.c_str(), "5", "10"});
   Calculate();
-  // 1e258 pounds is far beyond the 64-bit range: "0".
-  EXPECT_STREQ(Text(IDC_RESULT), "0");
-  std::string age(300, ' ');
-  age += "30";
+  EXPECT_STREQ(Text(IDC_ERROR_TEXT), "");
+  EXPECT_STREQ(Text(IDC_RESULT), "901");  // the weight adds almost nothing
+
+  const std::string tooLong = weightEndingInOneAt(260);
+  Fill({"30", tooLong.c_str(), "5", "10"});
+  Calculate();
+  EXPECT_STREQ(Text(IDC_ERROR_TEXT), kWeightInvalidMessage);
+
+  // The age likewise: one blank more and only its first digit is read.
+  const std::string age = std::string(257, ' ') + "30";
   Fill({age.c_str(), "150", "5", "10"});
   Calculate();
-  EXPECT_STREQ(Text(IDC_ERROR_TEXT), kAgeInvalidMessage);
+  EXPECT_STREQ(Text(IDC_RESULT), "2017");
+  const std::string pushedOut = " " + age;
+  Fill({pushedOut.c_str(), "150", "5", "10"});
+  Calculate();
+  EXPECT_STREQ(Text(IDC_RESULT), "2237");  // an age of 3
 }
 
 TEST_F(CalculateFromFormTest, ActivityOutsideTheListCountsAsSedentary) {

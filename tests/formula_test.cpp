@@ -93,17 +93,28 @@ TEST(EstimateDailyCalories, OverflowAndInvalidFollowIeeeDefaults) {
 }
 
 TEST(Tables, LabelsAndFactorsInListOrder) {
+  struct Row {
+    ActivityLevel value;
+    const char* label;
+    double factor;
+  };
+  const Row expected[] = {
+      {ActivitySedentary, "Sedentary", 0.2},
+      {ActivityLight, "Light Activity", 0.3},
+      {ActivityModerate, "Moderate Activity", 0.4},
+      {ActivityVery, "Very Activity", 0.5},
+  };
   ASSERT_EQ(kGenderCount, 2);
   EXPECT_STREQ(kGenders[GenderMale].label, "Male");
   EXPECT_STREQ(kGenders[GenderFemale].label, "Female");
   ASSERT_EQ(kActivityLevelCount, 4);
-  const char* const labels[] = {"Sedentary", "Light Activity",
-                                "Moderate Activity", "Very Activity"};
-  const double factors[] = {0.2, 0.3, 0.4, 0.5};
-  for (int i = 0; i < kActivityLevelCount; ++i) {
-    EXPECT_EQ(kActivityLevels[i].value, i);
-    EXPECT_STREQ(kActivityLevels[i].label, labels[i]);
-    EXPECT_EQ(GetActivityFactor(i), factors[i]);
+  for (const Row& row : expected) {
+    SCOPED_TRACE(row.label);
+    const ActivityLevelRow& actual = kActivityLevels[row.value];
+    EXPECT_EQ(actual.value, row.value);
+    EXPECT_STREQ(actual.label, row.label);
+    EXPECT_EQ(actual.factor, row.factor);
+    EXPECT_EQ(GetActivityFactor(row.value), row.factor);
   }
 }
 

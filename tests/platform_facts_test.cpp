@@ -5,11 +5,12 @@
 #include <cfloat>
 #include <limits>
 
-TEST(PlatformFacts, DoublesAreIeeeBinary64WithoutWiderIntermediates) {
-  EXPECT_TRUE(std::numeric_limits<double>::is_iec559);
-  EXPECT_EQ(sizeof(double), 8u);
-  EXPECT_EQ(DBL_MANT_DIG, 53);
-  EXPECT_EQ(FLT_EVAL_METHOD, 0);
+// What the compiler knows: a build that breaks these does not compile.
+static_assert(std::numeric_limits<double>::is_iec559, "IEEE 754 doubles");
+static_assert(sizeof(double) == 8 && DBL_MANT_DIG == 53, "binary64 doubles");
+static_assert(FLT_EVAL_METHOD == 0, "doubles evaluated as doubles, not wider");
+
+TEST(PlatformFacts, RoundsToNearestAtRunTime) {
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 

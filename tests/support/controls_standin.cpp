@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "estimate/estimate.h"
 #include "window/resource.h"
 
 namespace {
@@ -28,11 +27,6 @@ StandinCall* Record(WindowHandle window, StandinCallKind kind) {
   return &call;
 }
 
-void AddItem(HWND__& list, const char* label) {
-  if (list.itemCount >= kStandinMaxItems) return;
-  CopyText(list.items[list.itemCount++], kStandinItemCapacity, label);
-}
-
 }  // namespace
 
 void ResetStandinDialog(StandinDialog& dialog) {
@@ -47,13 +41,8 @@ void ResetStandinDialog(StandinDialog& dialog) {
     control.visible = kControlIds[i] != IDC_ERROR_ICON;
     control.selection = -1;
   }
-  HWND__& gender = *FindStandinControl(dialog, IDC_GENDER);
-  for (const GenderRow& row : kGenders) AddItem(gender, row.label);
-  gender.selection = 0;
-  HWND__& lifestyle = *FindStandinControl(dialog, IDC_LIFESTYLE);
-  for (const ActivityLevelRow& row : kActivityLevels)
-    AddItem(lifestyle, row.label);
-  lifestyle.selection = 0;
+  FindStandinControl(dialog, IDC_GENDER)->selection = 0;
+  FindStandinControl(dialog, IDC_LIFESTYLE)->selection = 0;
 }
 
 HWND__* FindStandinControl(StandinDialog& dialog, int controlId) {
@@ -114,32 +103,8 @@ std::intptr_t SendWindowMessage(WindowHandle window, unsigned message,
     call->wParam = wParam;
     call->lParam = lParam;
   }
-  switch (message) {
-    case kComboAddString:
-      if (window->itemCount >= kStandinMaxItems) return kComboError;
-      AddItem(*window, reinterpret_cast<const char*>(lParam));
-      return window->itemCount - 1;
-    case kComboSetCurSel:
-      if (wParam >= static_cast<std::uintptr_t>(window->itemCount)) {
-        window->selection = -1;
-        return kComboError;
-      }
-      window->selection = static_cast<int>(wParam);
-      return window->selection;
-    case kComboGetCurSel:
-      return window->selection < 0 ? kComboError : window->selection;
-    case kEditLimitText:
-      window->textLimit = static_cast<int>(wParam);
-      return 0;
-    case kMessageSetIcon:
-    case kStaticSetIcon: {
-      const std::intptr_t previous = window->icon;
-      window->icon = message == kMessageSetIcon
-                         ? lParam
-                         : static_cast<std::intptr_t>(wParam);
-      return previous;
-    }
-    default:
-      return 0;
-  }
+  // The only message the form request sends.
+  if (message == kComboGetCurSel)
+    return window->selection < 0 ? kComboError : window->selection;
+  return 0;
 }

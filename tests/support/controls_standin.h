@@ -1,7 +1,6 @@
 // A stand-in for the user32 side of the controls layer: a model of the
-// calculator dialog's controls (texts, list entries and selection,
-// visibility, text limits, icons) that records every call the form logic
-// makes. It allocates nothing, so heap counts around a request see only the
+// calculator dialog's controls (texts, list selections, visibility) that
+// records every call the form logic makes. It allocates nothing, so heap counts around a request see only the
 // code under test.
 #ifndef CALORIES_TESTS_STANDIN_CONTROLS_H
 #define CALORIES_TESTS_STANDIN_CONTROLS_H
@@ -11,8 +10,6 @@
 #include "window/controls.h"
 
 constexpr int kStandinTextCapacity = 2048;
-constexpr int kStandinMaxItems = 8;
-constexpr int kStandinItemCapacity = 64;
 constexpr int kStandinMaxCalls = 64;
 constexpr int kStandinCallTextCapacity = 300;
 
@@ -24,11 +21,7 @@ struct HWND__ {
   int controlId;  // 0 for the dialog
   char text[kStandinTextCapacity];
   bool visible;
-  int textLimit;  // 0: the platform's default
-  char items[kStandinMaxItems][kStandinItemCapacity];
-  int itemCount;
   int selection;  // -1: nothing selected
-  std::intptr_t icon;
 };
 
 enum StandinCallKind {
@@ -59,7 +52,7 @@ struct StandinDialog {
 };
 
 // Lays out the calculator's controls as the dialog has them after opening:
-// both lists filled and at index 0, every text empty, the icon hidden.
+// both lists at index 0, every text empty, the icon hidden.
 void ResetStandinDialog(StandinDialog& dialog);
 
 // The control with that identifier, or null.

@@ -1,7 +1,7 @@
 // A stand-in for the user32 side of the controls layer: a model of the
 // calculator dialog's controls (texts, list selections, visibility) that
-// records every call the form logic makes. It allocates nothing, so heap counts around a request see only the
-// code under test.
+// records every call the form logic makes. It allocates nothing, so heap counts
+// around a request see only the code under test.
 #ifndef CALORIES_TESTS_STANDIN_CONTROLS_H
 #define CALORIES_TESTS_STANDIN_CONTROLS_H
 

@@ -124,6 +124,10 @@ struct PeImage {
   std::uint16_t subsystem = 0;
   std::uint16_t subsystemMajor = 0;
   std::uint16_t subsystemMinor = 0;
+  std::uint32_t timeStamp = 0;
+  std::uint16_t characteristics = 0;
+  std::uint16_t dllCharacteristics = 0;
+  std::uint32_t relocationSize = 0;
   std::vector<Section> sections;
   std::vector<std::string> importedDlls;
   std::vector<Resource> resources;
@@ -277,6 +281,8 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   const std::size_t coff = pe + 4;
   image->machine = U16(whole, coff);
   const std::uint16_t sectionCount = U16(whole, coff + 2);
+  image->timeStamp = U32(whole, coff + 4);
+  image->characteristics = U16(whole, coff + 18);
   const std::uint16_t optionalSize = U16(whole, coff + 16);
   const std::size_t optional = coff + 20;
   image->magic = U16(whole, optional);
@@ -289,6 +295,7 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   image->subsystemMajor = U16(whole, optional + 48);
   image->subsystemMinor = U16(whole, optional + 50);
   image->subsystem = U16(whole, optional + 68);
+  image->dllCharacteristics = U16(whole, optional + 70);
   const std::uint32_t directoryCount = U32(whole, optional + 92);
   if (directoryCount < 3 || directoryCount > 16 ||
       optionalSize < 96 + 8 * directoryCount) {
@@ -296,6 +303,9 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   }
   const std::uint32_t importRva = U32(whole, optional + 96 + 8);
   const std::uint32_t resourceRva = U32(whole, optional + 96 + 16);
+  if (directoryCount > 5) {
+    image->relocationSize = U32(whole, optional + 96 + 8 * 5 + 4);
+  }
 
   const std::size_t table = optional + optionalSize;
   for (std::size_t i = 0; i < sectionCount; ++i) {
@@ -396,6 +406,18 @@ TEST_F(ExeImage, Is32BitX86GuiForSubsystem4) {
   EXPECT_EQ(image.subsystem, 2) << "IMAGE_SUBSYSTEM_WINDOWS_GUI";
   EXPECT_EQ(image.subsystemMajor, 4);
   EXPECT_EQ(image.subsystemMinor, 0);
+}
+
+TEST_F(ExeImage, KeepsAslrAndDepAndCarriesNoTimeStamp) {
+  EXPECT_NE(image.dllCharacteristics & 0x0040, 0)
+      << "IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE";
+  EXPECT_NE(image.dllCharacteristics & 0x0100, 0)
+      << "IMAGE_DLLCHARACTERISTICS_NX_COMPAT";
+  // Moving the image needs its base relocations.
+  EXPECT_EQ(image.characteristics & 0x0001, 0) << "IMAGE_FILE_RELOCS_STRIPPED";
+  EXPECT_GT(image.relocationSize, 0u) << "no base relocation directory";
+  // A time stamp would make every build's bytes differ.
+  EXPECT_EQ(image.timeStamp, 0u);
 }
 
 TEST_F(ExeImage, ImportsOnlySystemDlls) {

@@ -1,0 +1,49 @@
+# Builds the exe a second time, from a copy of the source tree in another
+# folder into another build folder, and fails unless the two exes are the
+# same bytes: a time stamp, a build path or any other trace of where and
+# when the build ran would show here.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DEXE=... -DTOOLCHAIN=...
+#         -DBUILD_TYPE=... -DGENERATOR=... -P reproducible.cmake
+foreach(var SOURCE_DIR WORK_DIR EXE TOOLCHAIN BUILD_TYPE GENERATOR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${EXE}")
+  message(FATAL_ERROR "no exe at ${EXE}")
+endif()
+
+# A different name at a different depth than the original tree.
+set(source "${WORK_DIR}/second/source-copy")
+set(build "${WORK_DIR}/second/elsewhere/build-copy")
+file(REMOVE_RECURSE "${WORK_DIR}/second")
+file(COPY "${SOURCE_DIR}/" DESTINATION "${source}"
+     PATTERN ".git" EXCLUDE PATTERN "build" EXCLUDE)
+string(REPLACE "${SOURCE_DIR}" "${source}" toolchain "${TOOLCHAIN}")
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
+          -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+          -DCALORIES_TESTS=OFF
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "configuring the second build failed")
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --build ${build} --target DailyCalories
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the second build failed:\n${output}")
+endif()
+
+set(second "${build}/bin/DailyCalories.exe")
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${EXE}" "${second}"
+                RESULT_VARIABLE differ)
+file(SHA256 "${EXE}" first_hash)
+file(SHA256 "${second}" second_hash)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "two builds differ:\n  ${first_hash} ${EXE}\n"
+                      "  ${second_hash} ${second}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}/second")
+message(STATUS "two builds from two folders give the same exe: ${first_hash}")

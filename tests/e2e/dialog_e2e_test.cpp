@@ -276,10 +276,11 @@ TEST_F(DialogTest, EnterCalculatesFromEveryKindOfControl) {
 
 TEST_F(DialogTest, CommandsWithANotificationCodeAreIgnored) {
   Fill(0, "30", "150", "5", "10", 0);
-  EXPECT_EQ(SendMessageA(program_.dialog, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0),
-            0);
-  EXPECT_EQ(
-      SendMessageA(program_.dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 1), 0), 0);
+  // Only the effects can be seen from here: a dialog answers SendMessage
+  // with its DWLP_MSGRESULT, not with what the procedure returned (its
+  // answers are checked in-process by dialog_proc_test).
+  SendMessageA(program_.dialog, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0);
+  SendMessageA(program_.dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 1), 0);
   ExpectOutput("", "");
   EXPECT_TRUE(IsWindow(program_.dialog));
   ASSERT_TRUE(CalculateExpecting("2017", ""));

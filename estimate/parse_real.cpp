@@ -92,14 +92,14 @@ void ShiftRight(Decimal& number, int shift) {
     remainder = (remainder & mask) * 10u + number.digits[read];
   }
   // The quotient's tail: at most shift more digits, since 2^-shift has
-  // shift decimals.
-  while (remainder != 0) {
-    const std::uint8_t digit = static_cast<std::uint8_t>(remainder >> shift);
-    if (write < kKeptDigits)
-      number.digits[write++] = digit;
-    else if (digit != 0)
+  // shift decimals. A remainder left when the kept digits are full means
+  // nonzero digits follow.
+  for (; remainder != 0; remainder = (remainder & mask) * 10u) {
+    if (write == kKeptDigits) {
       number.truncated = true;
-    remainder = (remainder & mask) * 10u;
+      break;
+    }
+    number.digits[write++] = static_cast<std::uint8_t>(remainder >> shift);
   }
   number.count = write;
   TrimTrailingZeros(number);

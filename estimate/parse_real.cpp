@@ -64,7 +64,8 @@ struct Decimal {
   int count;
   int point;
   // Nonzero digits were dropped after the 800th place: the value lies
-  // strictly above the kept digits, by less than one unit in that place.
+  // strictly above the kept digits, on the same side of every midpoint as
+  // the kept digits plus an infinitesimal.
   bool truncated;
 };
 
@@ -185,39 +186,16 @@ double RoundDecimal(Decimal& number) {
                   (mantissa - kHidden));
 }
 
-// The magnitude of a mantissa [begin, end) times 10^exponent: the integer
-// digits run from begin to point, where a '.' may follow, then fraction
-// digits.
-double ConvertMagnitude(const char* begin, const char* point, const char* end,
-                        std::int64_t exponent) {
-  const char* first = begin;
-  while (first < end && (*first == '0' || *first == '.')) ++first;
-  if (first == end) return 0.0;
+// The general case of ConvertMagnitude below, on its own so that the short
+// texts' path does not carry its digit array.
+double ConvertLongMantissa(const char* begin, const char* point,
+                           const char* first, const char* end,
+                           std::int64_t leadingZeros,
+                           std::int64_t decimalPoint) {
   const char* last = end - 1;
   while (*last == '0' || *last == '.') --last;  // stops at *first at latest
-
-  // Digit positions skip the point, if there is one.
-  const std::int64_t integerDigits = point - begin;
-  const std::int64_t leadingZeros = (first - begin) - (first > point ? 1 : 0);
   const std::int64_t significant =
       (last - begin) - (last > point ? 1 : 0) - leadingZeros + 1;
-  // value = 0.(significant digits) * 10^decimalPoint.
-  const std::int64_t decimalPoint = integerDigits - leadingZeros + exponent;
-
-  // Up to 15 digits as an integer w, and 10^|q| up to 10^22, are both exact
-  // doubles, so the one IEEE multiplication or division below is the
-  // correctly rounded value of w * 10^q. Its results lie between 10^-22 and
-  // 10^37, far inside the normal range, so the rule's limits never apply.
-  const std::int64_t power = decimalPoint - significant;
-  if (significant <= kFastPathMaxDigits && power >= -kFastPathMaxPower &&
-      power <= kFastPathMaxPower) {
-    std::uint64_t whole = 0;
-    for (const char* c = first; c <= last; ++c)
-      if (*c != '.') whole = whole * 10u + static_cast<std::uint64_t>(*c - '0');
-    const double w = static_cast<double>(whole);
-    return power >= 0 ? w * kExactPowersOfTen[power]
-                      : w / kExactPowersOfTen[-power];
-  }
 
   // From 10^310 on every value is at least 2^1024 (about 1.8 * 10^308);
   // below 10^-330 every value rounds to far less than 2^-1022 (about
@@ -235,6 +213,46 @@ double ConvertMagnitude(const char* begin, const char* point, const char* end,
       number.digits[number.count++] = static_cast<std::uint8_t>(*c - '0');
   TrimTrailingZeros(number);
   return RoundDecimal(number);
+}
+
+// The magnitude of a mantissa [begin, end) times 10^exponent: the integer
+// digits run from begin to point, where a '.' may follow, then fraction
+// digits.
+double ConvertMagnitude(const char* begin, const char* point, const char* end,
+                        std::int64_t exponent) {
+  const char* first = begin;
+  while (first < end && (*first == '0' || *first == '.')) ++first;
+  if (first == end) return 0.0;
+
+  // Digit positions skip the point, if there is one.
+  const std::int64_t integerDigits = point - begin;
+  const std::int64_t leadingZeros = (first - begin) - (first > point ? 1 : 0);
+  // value = 0.(digits from first on) * 10^decimalPoint.
+  const std::int64_t decimalPoint = integerDigits - leadingZeros + exponent;
+
+  // Up to 15 digits as an integer w, and 10^|q| up to 10^22, are both exact
+  // doubles, so the one IEEE multiplication or division below is the
+  // correctly rounded value of w * 10^q. Its results lie between 10^-22 and
+  // 10^37, far inside the normal range, so the rule's limits never apply.
+  if (end - first <= kFastPathMaxDigits + 1) {  // the digits and a point
+    std::uint64_t whole = 0;
+    int digits = 0;
+    for (const char* c = first; c < end; ++c) {
+      if (*c == '.') continue;
+      whole = whole * 10u + static_cast<std::uint64_t>(*c - '0');
+      ++digits;
+    }
+    const std::int64_t power = decimalPoint - digits;
+    if (digits <= kFastPathMaxDigits && power >= -kFastPathMaxPower &&
+        power <= kFastPathMaxPower) {
+      const double w = static_cast<double>(whole);
+      return power >= 0 ? w * kExactPowersOfTen[power]
+                        : w / kExactPowersOfTen[-power];
+    }
+  }
+
+  return ConvertLongMantissa(begin, point, first, end, leadingZeros,
+                             decimalPoint);
 }
 
 bool IsExponentLetter(char c) {

@@ -1,8 +1,9 @@
-// ParseLeadingReal against bare std::from_chars on the same texts (the rule's
-// scan, copy and limits are its whole overhead), and one whole request.
+// ParseLeadingReal, with its own conversion, against std::from_chars on the
+// same texts, and one whole request.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,61 @@ void BM_FromChars(benchmark::State& state,
                           static_cast<std::int64_t>(inputs.size()));
 }
 
+// Exact decimal digits of factor * 2^twoPower * 5^fivePower, little-endian
+// digit by digit: slow, but made once.
+std::string ExactDigits(std::uint64_t factor, int twoPower, int fivePower) {
+  std::vector<int> digits = {1};
+  auto multiply = [&](std::uint64_t by) {
+    std::uint64_t carry = 0;
+    for (int& d : digits) {
+      const std::uint64_t product = static_cast<std::uint64_t>(d) * by + carry;
+      d = static_cast<int>(product % 10);
+      carry = product / 10;
+    }
+    for (; carry != 0; carry /= 10)
+      digits.push_back(static_cast<int>(carry % 10));
+  };
+  for (int i = 0; i < twoPower; ++i) multiply(2);
+  for (int i = 0; i < fivePower; ++i) multiply(5);
+  multiply(factor);
+  std::string text;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+    text += static_cast<char>('0' + *it);
+  return text;
+}
+
+// The slowest texts found for the rule's own conversion: 800 significant
+// digits (all of them kept) of a value that must be scaled by about 2^1024
+// either way, near halfway points. Each costs one pass over its digits per
+// 60 bits of scaling. Measured (2-core VM, Debian 12, gcc 12 -O3): about
+// 29 us per text on average, 20 us near 2^1024 to 45 us near 10^-310, where
+// std::from_chars takes about 0.55 us; short field texts take about 10 ns.
+const std::vector<std::string>& SlowestTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> made;
+    std::string digits;
+    for (int i = 0; i < 800; ++i) digits += static_cast<char>('1' + i * 7 % 9);
+    // Near 10^-310 (below 2^-1022) and 10^-307: the longest scalings.
+    made.push_back("0." + digits + "e-310");
+    made.push_back("0." + digits + "e-306");
+    // The halfway point (2^54 - 1) * 2^-1076 just below 2^-1022, its last
+    // digit one less and then nines to 800 digits.
+    std::string belowLimit = ExactDigits((std::uint64_t{1} << 54) - 1, 0, 1076);
+    --belowLimit.back();
+    made.push_back(belowLimit + std::string(31, '9') + "e-1107");
+    // DBL_MIN's shortest text, then zeros and a 1 at the 800th digit.
+    made.push_back("2.2250738585072014" + std::string(782, '0') + "1e-308");
+    // The halfway point between DBL_MAX and 2^1024, one less in its last
+    // digit and then nines to 800 digits; and 800 digits near 10^308.
+    std::string belowMax = ExactDigits((std::uint64_t{1} << 54) - 1, 970, 0);
+    --belowMax.back();
+    made.push_back(belowMax + "." + std::string(491, '9'));
+    made.push_back("0." + digits + "e308");
+    return made;
+  }();
+  return texts;
+}
+
 // Leading white space and a unit: only the rule handles these in one call.
 void BM_ParseLeadingRealFieldText(benchmark::State& state) {
   for (auto _ : state) {
@@ -90,6 +146,8 @@ BENCHMARK_CAPTURE(BM_ParseLeadingReal, short, ShortTexts);
 BENCHMARK_CAPTURE(BM_FromChars, short, ShortTexts);
 BENCHMARK_CAPTURE(BM_ParseLeadingReal, long, LongTexts);
 BENCHMARK_CAPTURE(BM_FromChars, long, LongTexts);
+BENCHMARK_CAPTURE(BM_ParseLeadingReal, slowest, SlowestTexts);
+BENCHMARK_CAPTURE(BM_FromChars, slowest, SlowestTexts);
 BENCHMARK(BM_ParseLeadingRealFieldText);
 BENCHMARK(BM_CalculateFromForm);
 

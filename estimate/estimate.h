@@ -109,7 +109,8 @@ std::int32_t ParseLeadingInteger(const char* text);
 //   "1e-310" and "2e-308" give 0: a magnitude that, rounded to 53
 //   significant bits with an unbounded exponent, lies below 2^-1022 gives
 //   (signed) zero, never a subnormal.
-// Otherwise the correctly rounded double (ties to even). Never NaN.
+// Otherwise the nearest double, ties to even, decided by every digit of the
+// text however long. Never NaN.
 double ParseLeadingReal(const char* text);
 
 // The four field messages, shown exactly as written.

@@ -4,10 +4,12 @@
 // README).
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "estimate/estimate.h"
@@ -54,6 +56,12 @@ std::uint64_t BitsOf(double value) {
   return bits;
 }
 
+double FromBits(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 }  // namespace
 
 TEST(DecimalCorpus, EveryTextGivesItsDouble) {
@@ -86,4 +94,38 @@ TEST(DecimalCorpus, EveryTextGivesItsDouble) {
   }
   EXPECT_EQ(failed, 0);
   EXPECT_GT(checked, 24000);
+}
+
+// The parse tests take std::from_chars as their reference where the rule
+// and a standard conversion agree: finite results above 2^-1022, texts in
+// from_chars' own syntax. The corpus checks that reference as well.
+TEST(DecimalCorpus, StandardConversionGivesTheSameDoubles) {
+  std::ifstream corpus(CorpusPath());
+  ASSERT_TRUE(corpus.good()) << "cannot open " << CorpusPath();
+  std::string line, text;
+  int checked = 0, failed = 0;
+  while (std::getline(corpus, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.rfind('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    ASSERT_TRUE(Unescape(line.substr(0, tab), text)) << line;
+    const std::uint64_t expected =
+        std::stoull(line.substr(tab + 1), nullptr, 16);
+    const double magnitude = std::fabs(FromBits(expected));
+    if (!(magnitude > std::numeric_limits<double>::min() &&
+          magnitude <= std::numeric_limits<double>::max()))
+      continue;
+    double reference = 0;
+    const char* const end = text.data() + text.size();
+    const std::from_chars_result read =
+        std::from_chars(text.data(), end, reference);
+    // Only texts that are one number in from_chars' syntax.
+    if (read.ec != std::errc() || read.ptr != end) continue;
+    ++checked;
+    if (BitsOf(reference) != expected && ++failed <= 20)
+      ADD_FAILURE() << "\"" << line.substr(0, tab) << "\" gave " << std::hex
+                    << BitsOf(reference) << ", expected " << expected;
+  }
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(checked, 20000);
 }

@@ -469,6 +469,11 @@ std::uint64_t Below(Random& random, std::uint64_t bound) {
   return Next(random) % bound;
 }
 
+// A position or length below the bound (size_t is 32 bits on Windows).
+std::size_t IndexBelow(Random& random, std::size_t bound) {
+  return static_cast<std::size_t>(Below(random, bound));
+}
+
 int Between(Random& random, int low, int high) {
   return low + static_cast<int>(
                    Below(random, static_cast<std::uint64_t>(high - low + 1)));
@@ -491,7 +496,7 @@ DecimalText RandomLongNumber(Random& random) {
                                : Between(random, 820, 1100);
   std::string digits = RandomDigits(random, count);
   if (Below(random, 4) == 0 && count > 2) {
-    const std::size_t at = Below(random, static_cast<std::uint64_t>(count));
+    const std::size_t at = IndexBelow(random, static_cast<std::size_t>(count));
     const char fill = Below(random, 2) == 0 ? '0' : '9';
     for (std::size_t i = at; i < digits.size(); ++i) digits[i] = fill;
     if (Below(random, 2) == 0) digits.back() = '1';
@@ -550,19 +555,18 @@ DecimalText RandomNearHalfway(Random& random) {
                             : std::max(0, Between(random, 795, 805) - length));
     }
     case 3: {  // the leading digits only
-      const std::size_t keep =
-          1 + Below(random, static_cast<std::uint64_t>(exact.digits.size()));
+      const std::size_t keep = 1 + IndexBelow(random, exact.digits.size());
       return {exact.digits.substr(0, keep),
               exact.exponent + static_cast<long>(exact.digits.size() - keep)};
     }
     case 4: {  // one digit changed
       DecimalText changed = exact;
-      changed.digits[Below(random, changed.digits.size())] =
+      changed.digits[IndexBelow(random, changed.digits.size())] =
           static_cast<char>('0' + Below(random, 10));
       return changed;
     }
     default: {  // the same value with trailing zeros
-      const std::size_t zeros = Below(random, 40);
+      const std::size_t zeros = IndexBelow(random, 40);
       return {exact.digits + std::string(zeros, '0'),
               exact.exponent - static_cast<long>(zeros)};
     }
@@ -661,16 +665,16 @@ TEST(ParseLeadingReal, AgreesWithStandardConversionOnGeneratedTexts) {
     std::string mantissa = number.digits;
     long exponent = number.exponent;
     if (Below(random, 3) != 0) {
-      const std::size_t pointAt = Below(random, mantissa.size() + 1);
+      const std::size_t pointAt = IndexBelow(random, mantissa.size() + 1);
       exponent += static_cast<long>(mantissa.size() - pointAt);
       mantissa.insert(pointAt, ".");
     }
     if (Below(random, 5) == 0)
-      mantissa.insert(0, std::string(Below(random, 30), '0'));
+      mantissa.insert(0, std::string(IndexBelow(random, 30), '0'));
     std::string exponentDigits =
         std::to_string(exponent < 0 ? -exponent : exponent);
     if (Below(random, 8) == 0)
-      exponentDigits.insert(0, std::string(Below(random, 30), '0'));
+      exponentDigits.insert(0, std::string(IndexBelow(random, 30), '0'));
     const bool withExponent = exponent != 0 || Below(random, 2) == 0;
     std::string standard = (negative ? "-" : "") + mantissa;
     std::string text = std::string(kSpaces[Below(random, 6)]) +

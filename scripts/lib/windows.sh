@@ -11,14 +11,19 @@ windows_setup() {
   fi
 }
 
-# windows_build [--quiet]: --quiet shows the build's output only when it fails.
+# windows_build [--quiet] [TARGET...]: builds the Windows preset (all of the
+# test build, or just the targets named). --quiet shows the build's output
+# only when it fails.
 windows_build() {
-  local out status=0
-  if [ "${1:-}" != "--quiet" ]; then
-    cmake --preset windows >/dev/null && cmake --build --preset windows
+  local quiet="" out status=0
+  if [ "${1:-}" = "--quiet" ]; then quiet=1; shift; fi
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  if [ -z "$quiet" ]; then
+    cmake --preset windows >/dev/null && cmake --build --preset windows "${targets[@]}"
     return
   fi
-  out=$({ cmake --preset windows && cmake --build --preset windows; } 2>&1) || status=$?
+  out=$({ cmake --preset windows && cmake --build --preset windows "${targets[@]}"; } 2>&1) || status=$?
   [ "$status" -eq 0 ] || printf '%s\n' "$out" >&2
   return "$status"
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/driver.h"
+#include "tools/driver/driver.h"
 #include "window/resource.h"
 
 namespace {

@@ -2,40 +2,83 @@
 # Run the 32-bit (i686) Windows build under Wine on this kind of machine.
 # Meant to be sourced:
 #   . scripts/wine-env.sh
-#   calories_wine_install                 # root; idempotent; fresh Debian 12 is fine
+#   calories_wine_ready || calories_wine_install  # the check needs no root; the install does
 #   calories_wine_prefix /tmp/cal-prefix  # private WINEPREFIX, created on first use
 #   calories_xvfb_start                   # optional: private Xvfb, exports DISPLAY
 #   calories_wine_up                      # optional: keep the wineserver up
 #   calories_wine build/app.exe args...; echo "exit code $?"
 #   calories_wine_down; calories_xvfb_stop  # in this order: Wine holds X connections
 #
-# Why it is unusual: this sandboxed kernel runs no 32-bit x86 code at all.
+# Why it can be unusual: some sandboxed kernels run no 32-bit x86 code at all.
 # 32-bit ELFs fail with "Exec format error", and even a far jump to a 32-bit
 # code segment (GDT 0x23 or an LDT one) faults, so wine64's own WoW64 mode
-# dies at its first 32-bit instruction. So the 32-bit Wine (wine32:i386) runs under qemu-i386
-# user-mode emulation. qemu is registered with binfmt_misc, so every exec of
-# a 32-bit ELF goes through it, including Wine exec'ing its 32-bit loader
-# for child processes. The 64-bit parts (wineserver, services, explorer)
-# run natively in a normal win64 prefix.
+# dies at its first 32-bit instruction. There the 32-bit Wine (wine32:i386)
+# runs under qemu-i386 user-mode emulation. qemu is registered with
+# binfmt_misc, so every exec of a 32-bit ELF goes through it, including Wine
+# exec'ing its 32-bit loader for child processes. The 64-bit parts
+# (wineserver, services, explorer) run natively in a normal win64 prefix. On
+# a kernel that runs 32-bit code, none of that is set up.
 
 CALORIES_QEMU=/usr/bin/qemu-i386
 CALORIES_BINFMT=/proc/sys/fs/binfmt_misc
 
+# What Wine here needs beside the cross toolchain: its 32-bit part (from the
+# i386 architecture), a display server, and tools for screenshots (x11-apps:
+# xwd; x11-utils: xwininfo; imagemagick: import).
+CALORIES_WINE_PACKAGES=(wine wine64 wine32:i386 xvfb x11-apps x11-utils imagemagick)
+
+# calories_wine_missing: prints what is still missing, one item a line, and
+# nothing once the 32-bit Wine loader starts. Needs no root.
+calories_wine_missing() {
+    local p
+    dpkg --print-foreign-architectures | grep -qx i386 || echo "the i386 architecture"
+    for p in "${CALORIES_WINE_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'ok installed' || echo "package $p"
+    done
+    /usr/lib/wine/wine --version > /dev/null 2>&1 || echo "a 32-bit Wine loader that starts"
+}
+
+calories_wine_ready() {
+    [ -z "$(calories_wine_missing)" ]
+}
+
+# calories_runs_i386 DIR: whether a 32-bit x86 ELF runs here (natively, or
+# through a binfmt_misc entry): a 91-byte static program that only calls
+# exit(0), written to DIR (not /tmp, which may be mounted noexec).
+calories_runs_i386() {
+    local probe status=0
+    probe=$(mktemp "$1/.i386-probe.XXXXXX") || return 1
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5b\x00\x00\x00\x5b\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00\x31\xdb\x31\xc0\x40\xcd\x80' > "$probe" &&
+        chmod +x "$probe" && "$probe" 2> /dev/null || status=1
+    rm -f "$probe"
+    return $status
+}
+
+# calories_wine_install: installs what calories_wine_missing lists. Root;
+# idempotent; a fresh Debian 12 is fine. Each system-wide step prints one line.
 calories_wine_install() {
     local p missing=() codename qv reg=0 e=$CALORIES_BINFMT/qemu-i386
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    # wine32:i386 brings the 32-bit loader, ntdll.so and PE DLLs.
-    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-    # xvfb: the display; x11-apps (xwd), x11-utils (xwininfo) and imagemagick: screenshots.
-    for p in wine wine64 wine32:i386 xvfb x11-apps x11-utils imagemagick; do
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386 || return 1
+        echo "Added the i386 architecture to dpkg (Wine's 32-bit part comes from it)"
+    fi
+    for p in "${CALORIES_WINE_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'ok installed' || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
         { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 "${missing[@]}"; } || return 1
     fi
-    # An ordinary kernel runs 32-bit ELFs itself: then nothing more is needed.
-    [ ! -e "$e" ] && /usr/lib/wine/wine --version > /dev/null 2>&1 && return 0
+    /usr/lib/wine/wine --version > /dev/null 2>&1 && return 0
+    # What follows is for a kernel that runs no 32-bit x86 code. Where one
+    # runs (and no binfmt entry of ours is in the way), the loader fails for
+    # another reason, which qemu would not mend.
+    if [ ! -e "$e" ] && calories_runs_i386 "$PWD"; then
+        echo "the 32-bit Wine loader does not start, though this kernel runs 32-bit programs" >&2
+        return 1
+    fi
     # qemu 7.2 (bookworm) breaks Wine: with its reserved guest address space,
     # mmap(MAP_FIXED_NOREPLACE) ignores the hint, so Wine cannot place
     # KUSER_SHARED_DATA ("failed to map the shared user data: c0000018").
@@ -43,11 +86,14 @@ calories_wine_install() {
     # (|| true: no qemu yet is the usual case, and callers may run with pipefail and -e.)
     qv=$("$CALORIES_QEMU" --version 2> /dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p' || true)
     if [ "${qv:-0}" -lt 8 ]; then
-        grep -rqs "$codename-backports" /etc/apt/sources.list /etc/apt/sources.list.d/ ||
+        if ! grep -rqs "$codename-backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
             printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-                "$codename" > /etc/apt/sources.list.d/calories-backports.sources
+                "$codename" > /etc/apt/sources.list.d/calories-backports.sources || return 1
+            echo "Added $codename-backports to the apt sources (only qemu comes from there: $codename's cannot start Wine)"
+        fi
         # qemu-user recommends qemu-user-binfmt, which pins its exact version:
         # take both from backports, or apt may pick bookworm's binfmt package.
+        echo "Installing: qemu-user qemu-user-binfmt (from $codename-backports)"
         { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 \
             "qemu-user/$codename-backports" "qemu-user-binfmt/$codename-backports"; } || return 1
         reg=1 # an entry made with 'F' (below) keeps running the old binary: redo it
@@ -64,6 +110,7 @@ calories_wine_install() {
             '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00' \
             '\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' \
             "$CALORIES_QEMU" > "$CALORIES_BINFMT/register" || return 1
+        echo "Registered qemu-i386 with binfmt_misc: this kernel runs no 32-bit x86 code, so qemu runs Wine's 32-bit part"
     fi
     /usr/lib/wine/wine --version > /dev/null || { echo "the 32-bit wine loader still does not start" >&2; return 1; }
 }

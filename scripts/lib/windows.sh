@@ -1,14 +1,13 @@
 # Sourced by the scripts that build the exe and run it under Wine.
 # Needs scripts/lib/packages.sh and scripts/wine-env.sh sourced first.
 
-# Installs the cross toolchain and Wine when missing; Wine needs root.
+# Installs the cross toolchain and Wine when something is missing. Only the
+# install needs root, so sudo is asked for only then.
 windows_setup() {
   ensure_packages "${WINDOWS_PACKAGES[@]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    calories_wine_install
-  else
-    sudo bash -c '. scripts/wine-env.sh && calories_wine_install'
-  fi
+  calories_wine_ready && return 0
+  echo "Wine needs: $(calories_wine_missing | paste -sd, - | sed 's/,/, /g')"
+  as_root bash -c '. scripts/wine-env.sh && calories_wine_install'
 }
 
 # windows_build [--quiet] [TARGET...]: builds the Windows preset (all of the

@@ -3,11 +3,12 @@
 # Meant to be sourced:
 #   . scripts/wine-env.sh
 #   calories_wine_ready || calories_wine_install  # the check needs no root; the install does
-#   calories_wine_prefix /tmp/cal-prefix  # private WINEPREFIX, created on first use
-#   calories_xvfb_start                   # optional: private Xvfb, exports DISPLAY
-#   calories_wine_up                      # optional: keep the wineserver up
+#   calories_wine_prefix build/wine-prefix  # the project's prefix, made on first use; exports WINEPREFIX...
 #   calories_wine build/app.exe args...; echo "exit code $?"
-#   calories_wine_down; calories_xvfb_stop  # in this order: Wine holds X connections
+#   calories_wineserver_stop build/wine-prefix  # ends its processes and its wineserver
+# The tests and tools run in a Wine session on a private Xvfb instead:
+# scripts/lib/wine-session brings it up and down, scripts/lib/wine-run runs
+# a program in it.
 #
 # Why it can be unusual: some sandboxed kernels run no 32-bit x86 code at all.
 # 32-bit ELFs fail with "Exec format error", and even a far jump to a 32-bit
@@ -18,6 +19,9 @@
 # exec'ing its 32-bit loader for child processes. The 64-bit parts
 # (wineserver, services, explorer) run natively in a normal win64 prefix. On
 # a kernel that runs 32-bit code, none of that is set up.
+
+# shellcheck source=scripts/lib/process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/process.sh"
 
 CALORIES_QEMU=/usr/bin/qemu-i386
 CALORIES_BINFMT=/proc/sys/fs/binfmt_misc
@@ -127,22 +131,42 @@ calories_wine_fonts() {
     return 0
 }
 
-# calories_wine_prefix DIR: use DIR as WINEPREFIX. The first call creates it:
-# 15-20 s and 1.3 GB, because Debian's DLLs are copied in. cp -a of a ready prefix takes ~3 s.
-calories_wine_prefix() {
-    mkdir -p "$1" || return 1
-    WINEPREFIX=$(cd "$1" && pwd)
-    export WINEPREFIX WINEARCH=win64
-    export WINEDEBUG="${WINEDEBUG:--all}"
+# calories_forget_wine_env: drops every WINE* variable the caller brought
+# (WINEPREFIX, WINESERVER, WINEDEBUG...), so that none decides which prefix
+# or server a run uses or stops.
+calories_forget_wine_env() {
+    local v
+    for v in $(compgen -e); do
+        case $v in WINE*) unset "$v" ;; esac
+    done
+}
+
+# calories_wine_env PREFIX: exports the environment Wine runs with here.
+calories_wine_env() {
+    calories_forget_wine_env
+    export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
     # mscoree/mshtml off: no Mono/Gecko install attempts (no network, and slow).
     # winedbg off: a crash would start winedbg, and under qemu it hangs. With
     # it off, the crashed process exits with the exception code's low byte.
-    export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
-    [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && { calories_wine_fonts; return 0; }
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+}
+
+# calories_wine_prefix DIR: use DIR as WINEPREFIX. The first call makes it:
+# 15-20 s and 1.3 GB, because Debian's DLLs are copied in. A prefix is ready
+# once .calories-ready is in it; one whose making was cut short is made again.
+calories_wine_prefix() {
+    mkdir -p "$1" || return 1
+    calories_wine_env "$(cd "$1" && pwd)"
+    [ -e "$WINEPREFIX/.calories-ready" ] && { calories_wine_fonts; return 0; }
     (
-        # A lock, so that parallel tests do not both create the same prefix.
+        # A lock, so that parallel runs do not both make the same prefix.
         flock 9
-        [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && exit 0
+        [ -e "$WINEPREFIX/.calories-ready" ] && exit 0
+        if calories_wineserver_pid "$WINEPREFIX" > /dev/null; then
+            echo "$WINEPREFIX is half made and in use" >&2
+            exit 1
+        fi
+        find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .calories-lock -exec rm -rf {} +
         # wineboot fills syswow64 by running the 32-bit rundll32, through qemu.
         env -u DISPLAY /usr/lib/wine/wine64 wineboot -i > "$WINEPREFIX/wineboot.log" 2>&1
         # With no window manager on Xvfb, let Wine draw title bars and handle activation itself.
@@ -150,7 +174,7 @@ calories_wine_prefix() {
         # Wait until every prefix process and the wineserver are gone, so the
         # registry is on disk and the next start sees the right DISPLAY.
         /usr/lib/wine/wineserver -w
-        [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]
+        [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && touch "$WINEPREFIX/.calories-ready"
     ) 9> "$WINEPREFIX/.calories-lock" || { echo "prefix creation failed, see $WINEPREFIX/wineboot.log" >&2; return 1; }
     calories_wine_fonts
 }
@@ -164,35 +188,83 @@ calories_wine() {
     ${CALORIES_WINE_TIMEOUT:+timeout -k 10 "$CALORIES_WINE_TIMEOUT"} /usr/lib/wine/wine "$@"
 }
 
-# Optional: keep the prefix's wineserver (and so services and explorer) up until
-# calories_wine_down. A run then takes ~0.25 s; otherwise the server quits ~2 s
-# after the last process exits, and the next run needs ~1.3 s. Export DISPLAY
-# first: explorer, which all windows need, keeps the DISPLAY it starts with.
-calories_wine_up() {
-    /usr/lib/wine/wineserver -p
+# calories_wineserver_pid PREFIX: prints the PID of the wineserver running for
+# PREFIX, if one is. It only looks: a server works in a folder named after
+# its prefix's device and inode (server-DEV-INODE, in hex) and holds the lock
+# there; a client passing through that folder holds none.
+calories_wineserver_pid() {
+    local name p dir
+    [ -d "$1" ] || return 1
+    name=server-$(stat -c %D "$1")-$(printf %x "$(stat -c %i "$1")")
+    for p in /proc/[0-9]*; do
+        dir=$(readlink "$p/cwd" 2> /dev/null) || continue
+        [ "${dir##*/}" = "$name" ] || continue
+        p=${p#/proc/}
+        if awk -v pid="$p" '$2 == "POSIX" && $5 == pid { found = 1 } END { exit !found }' /proc/locks; then
+            echo "$p"
+            return 0
+        fi
+    done
+    return 1
 }
 
-# Stop every process of the prefix at once (-k), then wait for the wineserver to exit.
-calories_wine_down() {
-    /usr/lib/wine/wineserver -k 2> /dev/null
-    /usr/lib/wine/wineserver -w
+# calories_wineserver_stop PREFIX: ends every process of PREFIX and its
+# wineserver, and waits until the server is gone. The prefix is always named
+# here: no WINEPREFIX of the caller's can point the kill elsewhere.
+calories_wineserver_stop() {
+    local pid id
+    pid=$(calories_wineserver_pid "$1") || return 0
+    id=$(calories_process_id "$pid") || return 0
+    env -u WINESERVER WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2> /dev/null || true
+    env -u WINESERVER WINEPREFIX="$1" /usr/lib/wine/wineserver -w 2> /dev/null || true
+    calories_wait_for 10 calories_gone "$id"
 }
 
-# calories_xvfb_start [WxHxD]: start a private Xvfb and export DISPLAY. -displayfd
-# picks a free display number and writes it once the server accepts clients,
-# so a blocking read waits for readiness, with no sleep.
+# calories_xvfb_start [WxHxD]: starts a private Xvfb; sets CALORIES_XVFB_PID
+# and CALORIES_XVFB_DISPLAY. -displayfd picks a free display number and
+# writes it once the server accepts clients, so a blocking read waits for
+# readiness, with no sleep. Its output goes nowhere: a test that starts it
+# must be able to end while it runs on.
 calories_xvfb_start() {
-    local fifo n
+    local fifo n=""
+    CALORIES_XVFB_PID=""
+    CALORIES_XVFB_DISPLAY=""
     fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3> "$fifo" < /dev/null > /dev/null 2>&1 &
     CALORIES_XVFB_PID=$!
-    read -r -t 30 n < "$fifo"
+    read -r -t 30 n < "$fifo" || true
     rm -f "$fifo"
-    [ -n "$n" ] || { kill "$CALORIES_XVFB_PID" 2> /dev/null; echo "Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$n"
+    if [ -z "$n" ]; then
+        kill "$CALORIES_XVFB_PID" 2> /dev/null
+        CALORIES_XVFB_PID=""
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    CALORIES_XVFB_DISPLAY=:$n
 }
 
-calories_xvfb_stop() {
-    [ -n "${CALORIES_XVFB_PID:-}" ] && kill "$CALORIES_XVFB_PID" 2> /dev/null && wait "$CALORIES_XVFB_PID" 2> /dev/null
-    CALORIES_XVFB_PID=
+# calories_session_read FILE: reads a Wine session's state (written by
+# scripts/lib/wine-session) into session_owner, session_display and
+# session_xvfb (processes as calories_process_id gives them).
+session_owner="" session_display="" session_xvfb=""
+calories_session_read() {
+    local key value
+    session_owner="" session_display="" session_xvfb=""
+    [ -r "$1" ] || return 1
+    while IFS='=' read -r key value; do
+        case $key in
+            owner) session_owner=$value ;;
+            display) session_display=$value ;;
+            xvfb) session_xvfb=$value ;;
+        esac
+    done < "$1"
+    [ -n "$session_owner" ]
+}
+
+# calories_session_live: whether the session read last is up: its owner and
+# its Xvfb run, and the display takes clients.
+calories_session_live() {
+    [ -n "$session_display" ] && [ -n "$session_xvfb" ] &&
+        calories_alive "$session_owner" && calories_alive "$session_xvfb" &&
+        [ -S "/tmp/.X11-unix/X${session_display#:}" ]
 }

@@ -1,5 +1,9 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build the exe and run it under Wine.
 # Needs scripts/lib/packages.sh and scripts/wine-env.sh sourced first.
+# Wine itself runs in the project's prefix: in a session on a private
+# display (scripts/lib/wine-session) for the tests and tools, on the
+# developer's display for scripts/run.
 
 # Installs the cross toolchain and Wine when something is missing. Only the
 # install needs root, so sudo is asked for only then.
@@ -25,18 +29,4 @@ windows_build() {
   out=$({ cmake --preset windows && cmake --build --preset windows "${targets[@]}"; } 2>&1) || status=$?
   [ "$status" -eq 0 ] || printf '%s\n' "$out" >&2
   return "$status"
-}
-
-# A private prefix kept between runs under build/, and (without a display,
-# or when asked) a private Xvfb. windows_down stops what was started.
-windows_up() {
-  calories_wine_prefix "${CALORIES_WINE_PREFIX:-$PWD/build/wine-prefix}"
-  if [ -z "${DISPLAY:-}" ] || [ "${1:-}" = "--private-display" ]; then
-    calories_xvfb_start "${CALORIES_SCREEN:-1280x1024x24}"
-  fi
-}
-
-windows_down() {
-  calories_wine_down || true
-  calories_xvfb_stop || true
 }

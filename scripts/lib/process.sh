@@ -68,9 +68,10 @@ calories_end_tree() {
     wait "$1" 2> /dev/null || true
 }
 
-# calories_stage NAME: marks a stage of a run (start, build, session). A seam
-# for the test of interrupted runs: CALORIES_STAGE_HOOK, when set, is run
-# with NAME as the stage begins.
+# calories_stage NAME: marks a stage of a run: start, build, up (a Wine
+# session just brought up), session (a Wine program about to start in it).
+# A seam for the test of interrupted runs: CALORIES_STAGE_HOOK, when set, is
+# run with NAME as the stage begins.
 calories_stage() {
     if [ -n "${CALORIES_STAGE_HOOK:-}" ]; then "$CALORIES_STAGE_HOOK" "$1" || true; fi
 }

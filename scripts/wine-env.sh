@@ -2,40 +2,87 @@
 # Run the 32-bit (i686) Windows build under Wine on this kind of machine.
 # Meant to be sourced:
 #   . scripts/wine-env.sh
-#   calories_wine_install                 # root; idempotent; fresh Debian 12 is fine
-#   calories_wine_prefix /tmp/cal-prefix  # private WINEPREFIX, created on first use
-#   calories_xvfb_start                   # optional: private Xvfb, exports DISPLAY
-#   calories_wine_up                      # optional: keep the wineserver up
+#   calories_wine_ready || calories_wine_install  # the check needs no root; the install does
+#   calories_wine_prefix build/wine-prefix  # the project's prefix, made on first use; exports WINEPREFIX...
 #   calories_wine build/app.exe args...; echo "exit code $?"
-#   calories_wine_down; calories_xvfb_stop  # in this order: Wine holds X connections
+#   calories_wineserver_stop build/wine-prefix  # ends its processes and its wineserver
+# The tests and tools run in a Wine session on a private Xvfb instead:
+# scripts/lib/wine-session brings it up and down, scripts/lib/wine-run runs
+# a program in it.
 #
-# Why it is unusual: this sandboxed kernel runs no 32-bit x86 code at all.
+# Why it can be unusual: some sandboxed kernels run no 32-bit x86 code at all.
 # 32-bit ELFs fail with "Exec format error", and even a far jump to a 32-bit
 # code segment (GDT 0x23 or an LDT one) faults, so wine64's own WoW64 mode
-# dies at its first 32-bit instruction. So the 32-bit Wine (wine32:i386) runs under qemu-i386
-# user-mode emulation. qemu is registered with binfmt_misc, so every exec of
-# a 32-bit ELF goes through it, including Wine exec'ing its 32-bit loader
-# for child processes. The 64-bit parts (wineserver, services, explorer)
-# run natively in a normal win64 prefix.
+# dies at its first 32-bit instruction. There the 32-bit Wine (wine32:i386)
+# runs under qemu-i386 user-mode emulation. qemu is registered with
+# binfmt_misc, so every exec of a 32-bit ELF goes through it, including Wine
+# exec'ing its 32-bit loader for child processes. The 64-bit parts
+# (wineserver, services, explorer) run natively in a normal win64 prefix. On
+# a kernel that runs 32-bit code, none of that is set up.
+
+# shellcheck source=scripts/lib/process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/process.sh"
 
 CALORIES_QEMU=/usr/bin/qemu-i386
 CALORIES_BINFMT=/proc/sys/fs/binfmt_misc
 
+# What Wine here needs beside the cross toolchain: its 32-bit part (from the
+# i386 architecture), a display server, and tools for screenshots (x11-apps:
+# xwd; x11-utils: xwininfo; imagemagick: import).
+CALORIES_WINE_PACKAGES=(wine wine64 wine32:i386 xvfb x11-apps x11-utils imagemagick)
+
+# calories_wine_missing: prints what is still missing, one item a line, and
+# nothing once the 32-bit Wine loader starts. Needs no root.
+calories_wine_missing() {
+    local p
+    dpkg --print-foreign-architectures | grep -qx i386 || echo "the i386 architecture"
+    for p in "${CALORIES_WINE_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'ok installed' || echo "package $p"
+    done
+    /usr/lib/wine/wine --version > /dev/null 2>&1 || echo "a 32-bit Wine loader that starts"
+}
+
+calories_wine_ready() {
+    [ -z "$(calories_wine_missing)" ]
+}
+
+# calories_runs_i386 DIR: whether a 32-bit x86 ELF runs here (natively, or
+# through a binfmt_misc entry): a 91-byte static program that only calls
+# exit(0), written to DIR (not /tmp, which may be mounted noexec).
+calories_runs_i386() {
+    local probe status=0
+    probe=$(mktemp "$1/.i386-probe.XXXXXX") || return 1
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5b\x00\x00\x00\x5b\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00\x31\xdb\x31\xc0\x40\xcd\x80' > "$probe" &&
+        chmod +x "$probe" && "$probe" 2> /dev/null || status=1
+    rm -f "$probe"
+    return $status
+}
+
+# calories_wine_install: installs what calories_wine_missing lists. Root;
+# idempotent; a fresh Debian 12 is fine. Each system-wide step prints one line.
 calories_wine_install() {
     local p missing=() codename qv reg=0 e=$CALORIES_BINFMT/qemu-i386
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    # wine32:i386 brings the 32-bit loader, ntdll.so and PE DLLs.
-    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-    # xvfb: the display; x11-apps (xwd), x11-utils (xwininfo) and imagemagick: screenshots.
-    for p in wine wine64 wine32:i386 xvfb x11-apps x11-utils imagemagick; do
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386 || return 1
+        echo "Added the i386 architecture to dpkg (Wine's 32-bit part comes from it)"
+    fi
+    for p in "${CALORIES_WINE_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'ok installed' || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
         { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 "${missing[@]}"; } || return 1
     fi
-    # An ordinary kernel runs 32-bit ELFs itself: then nothing more is needed.
-    [ ! -e "$e" ] && /usr/lib/wine/wine --version > /dev/null 2>&1 && return 0
+    /usr/lib/wine/wine --version > /dev/null 2>&1 && return 0
+    # What follows is for a kernel that runs no 32-bit x86 code. Where one
+    # runs (and no binfmt entry of ours is in the way), the loader fails for
+    # another reason, which qemu would not mend.
+    if [ ! -e "$e" ] && calories_runs_i386 "$PWD"; then
+        echo "the 32-bit Wine loader does not start, though this kernel runs 32-bit programs" >&2
+        return 1
+    fi
     # qemu 7.2 (bookworm) breaks Wine: with its reserved guest address space,
     # mmap(MAP_FIXED_NOREPLACE) ignores the hint, so Wine cannot place
     # KUSER_SHARED_DATA ("failed to map the shared user data: c0000018").
@@ -43,11 +90,14 @@ calories_wine_install() {
     # (|| true: no qemu yet is the usual case, and callers may run with pipefail and -e.)
     qv=$("$CALORIES_QEMU" --version 2> /dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p' || true)
     if [ "${qv:-0}" -lt 8 ]; then
-        grep -rqs "$codename-backports" /etc/apt/sources.list /etc/apt/sources.list.d/ ||
+        if ! grep -rqs "$codename-backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
             printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-                "$codename" > /etc/apt/sources.list.d/calories-backports.sources
+                "$codename" > /etc/apt/sources.list.d/calories-backports.sources || return 1
+            echo "Added $codename-backports to the apt sources (only qemu comes from there: $codename's cannot start Wine)"
+        fi
         # qemu-user recommends qemu-user-binfmt, which pins its exact version:
         # take both from backports, or apt may pick bookworm's binfmt package.
+        echo "Installing: qemu-user qemu-user-binfmt (from $codename-backports)"
         { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 \
             "qemu-user/$codename-backports" "qemu-user-binfmt/$codename-backports"; } || return 1
         reg=1 # an entry made with 'F' (below) keeps running the old binary: redo it
@@ -64,6 +114,7 @@ calories_wine_install() {
             '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00' \
             '\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' \
             "$CALORIES_QEMU" > "$CALORIES_BINFMT/register" || return 1
+        echo "Registered qemu-i386 with binfmt_misc: this kernel runs no 32-bit x86 code, so qemu runs Wine's 32-bit part"
     fi
     /usr/lib/wine/wine --version > /dev/null || { echo "the 32-bit wine loader still does not start" >&2; return 1; }
 }
@@ -80,22 +131,42 @@ calories_wine_fonts() {
     return 0
 }
 
-# calories_wine_prefix DIR: use DIR as WINEPREFIX. The first call creates it:
-# 15-20 s and 1.3 GB, because Debian's DLLs are copied in. cp -a of a ready prefix takes ~3 s.
-calories_wine_prefix() {
-    mkdir -p "$1" || return 1
-    WINEPREFIX=$(cd "$1" && pwd)
-    export WINEPREFIX WINEARCH=win64
-    export WINEDEBUG="${WINEDEBUG:--all}"
+# calories_forget_wine_env: drops every WINE* variable the caller brought
+# (WINEPREFIX, WINESERVER, WINEDEBUG...), so that none decides which prefix
+# or server a run uses or stops.
+calories_forget_wine_env() {
+    local v
+    for v in $(compgen -e); do
+        case $v in WINE*) unset "$v" ;; esac
+    done
+}
+
+# calories_wine_env PREFIX: exports the environment Wine runs with here.
+calories_wine_env() {
+    calories_forget_wine_env
+    export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
     # mscoree/mshtml off: no Mono/Gecko install attempts (no network, and slow).
     # winedbg off: a crash would start winedbg, and under qemu it hangs. With
     # it off, the crashed process exits with the exception code's low byte.
-    export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
-    [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && { calories_wine_fonts; return 0; }
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+}
+
+# calories_wine_prefix DIR: use DIR as WINEPREFIX. The first call makes it:
+# 15-20 s and 1.3 GB, because Debian's DLLs are copied in. A prefix is ready
+# once .calories-ready is in it; one whose making was cut short is made again.
+calories_wine_prefix() {
+    mkdir -p "$1" || return 1
+    calories_wine_env "$(cd "$1" && pwd)"
+    [ -e "$WINEPREFIX/.calories-ready" ] && { calories_wine_fonts; return 0; }
     (
-        # A lock, so that parallel tests do not both create the same prefix.
+        # A lock, so that parallel runs do not both make the same prefix.
         flock 9
-        [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && exit 0
+        [ -e "$WINEPREFIX/.calories-ready" ] && exit 0
+        if calories_wineserver_pid "$WINEPREFIX" > /dev/null; then
+            echo "$WINEPREFIX is half made and in use" >&2
+            exit 1
+        fi
+        find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .calories-lock -exec rm -rf {} +
         # wineboot fills syswow64 by running the 32-bit rundll32, through qemu.
         env -u DISPLAY /usr/lib/wine/wine64 wineboot -i > "$WINEPREFIX/wineboot.log" 2>&1
         # With no window manager on Xvfb, let Wine draw title bars and handle activation itself.
@@ -103,7 +174,7 @@ calories_wine_prefix() {
         # Wait until every prefix process and the wineserver are gone, so the
         # registry is on disk and the next start sees the right DISPLAY.
         /usr/lib/wine/wineserver -w
-        [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]
+        [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && touch "$WINEPREFIX/.calories-ready"
     ) 9> "$WINEPREFIX/.calories-lock" || { echo "prefix creation failed, see $WINEPREFIX/wineboot.log" >&2; return 1; }
     calories_wine_fonts
 }
@@ -117,35 +188,83 @@ calories_wine() {
     ${CALORIES_WINE_TIMEOUT:+timeout -k 10 "$CALORIES_WINE_TIMEOUT"} /usr/lib/wine/wine "$@"
 }
 
-# Optional: keep the prefix's wineserver (and so services and explorer) up until
-# calories_wine_down. A run then takes ~0.25 s; otherwise the server quits ~2 s
-# after the last process exits, and the next run needs ~1.3 s. Export DISPLAY
-# first: explorer, which all windows need, keeps the DISPLAY it starts with.
-calories_wine_up() {
-    /usr/lib/wine/wineserver -p
+# calories_wineserver_pid PREFIX: prints the PID of the wineserver running for
+# PREFIX, if one is. It only looks: a server works in a folder named after
+# its prefix's device and inode (server-DEV-INODE, in hex) and holds the lock
+# there; a client passing through that folder holds none.
+calories_wineserver_pid() {
+    local name p dir
+    [ -d "$1" ] || return 1
+    name=server-$(stat -c %D "$1")-$(printf %x "$(stat -c %i "$1")")
+    for p in /proc/[0-9]*; do
+        dir=$(readlink "$p/cwd" 2> /dev/null) || continue
+        [ "${dir##*/}" = "$name" ] || continue
+        p=${p#/proc/}
+        if awk -v pid="$p" '$2 == "POSIX" && $5 == pid { found = 1 } END { exit !found }' /proc/locks; then
+            echo "$p"
+            return 0
+        fi
+    done
+    return 1
 }
 
-# Stop every process of the prefix at once (-k), then wait for the wineserver to exit.
-calories_wine_down() {
-    /usr/lib/wine/wineserver -k 2> /dev/null
-    /usr/lib/wine/wineserver -w
+# calories_wineserver_stop PREFIX: ends every process of PREFIX and its
+# wineserver, and waits until the server is gone. The prefix is always named
+# here: no WINEPREFIX of the caller's can point the kill elsewhere.
+calories_wineserver_stop() {
+    local pid id
+    pid=$(calories_wineserver_pid "$1") || return 0
+    id=$(calories_process_id "$pid") || return 0
+    env -u WINESERVER WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2> /dev/null || true
+    env -u WINESERVER WINEPREFIX="$1" /usr/lib/wine/wineserver -w 2> /dev/null || true
+    calories_wait_for 10 calories_gone "$id"
 }
 
-# calories_xvfb_start [WxHxD]: start a private Xvfb and export DISPLAY. -displayfd
-# picks a free display number and writes it once the server accepts clients,
-# so a blocking read waits for readiness, with no sleep.
+# calories_xvfb_start [WxHxD]: starts a private Xvfb; sets CALORIES_XVFB_PID
+# and CALORIES_XVFB_DISPLAY. -displayfd picks a free display number and
+# writes it once the server accepts clients, so a blocking read waits for
+# readiness, with no sleep. Its output goes nowhere: a test that starts it
+# must be able to end while it runs on.
 calories_xvfb_start() {
-    local fifo n
+    local fifo n=""
+    CALORIES_XVFB_PID=""
+    CALORIES_XVFB_DISPLAY=""
     fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3> "$fifo" < /dev/null > /dev/null 2>&1 &
     CALORIES_XVFB_PID=$!
-    read -r -t 30 n < "$fifo"
+    read -r -t 30 n < "$fifo" || true
     rm -f "$fifo"
-    [ -n "$n" ] || { kill "$CALORIES_XVFB_PID" 2> /dev/null; echo "Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$n"
+    if [ -z "$n" ]; then
+        kill "$CALORIES_XVFB_PID" 2> /dev/null
+        CALORIES_XVFB_PID=""
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    CALORIES_XVFB_DISPLAY=:$n
 }
 
-calories_xvfb_stop() {
-    [ -n "${CALORIES_XVFB_PID:-}" ] && kill "$CALORIES_XVFB_PID" 2> /dev/null && wait "$CALORIES_XVFB_PID" 2> /dev/null
-    CALORIES_XVFB_PID=
+# calories_session_read FILE: reads a Wine session's state (written by
+# scripts/lib/wine-session) into session_owner, session_display and
+# session_xvfb (processes as calories_process_id gives them).
+session_owner="" session_display="" session_xvfb=""
+calories_session_read() {
+    local key value
+    session_owner="" session_display="" session_xvfb=""
+    [ -r "$1" ] || return 1
+    while IFS='=' read -r key value; do
+        case $key in
+            owner) session_owner=$value ;;
+            display) session_display=$value ;;
+            xvfb) session_xvfb=$value ;;
+        esac
+    done < "$1"
+    [ -n "$session_owner" ]
+}
+
+# calories_session_live: whether the session read last is up: its owner and
+# its Xvfb run, and the display takes clients.
+calories_session_live() {
+    [ -n "$session_display" ] && [ -n "$session_xvfb" ] &&
+        calories_alive "$session_owner" && calories_alive "$session_xvfb" &&
+        [ -S "/tmp/.X11-unix/X${session_display#:}" ]
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "estimate/estimate.h"
-#include "tests/e2e/driver.h"
+#include "tools/driver/driver.h"
 #include "window/resource.h"
 
 namespace {

@@ -1,7 +1,8 @@
-// The yardsticks for start-up time, built and linked like the program
-// itself: a dialog with nothing in it, and (with YARDSTICK_TEMPLATE set) the
-// program's own template shown by a procedure that does nothing, which
-// separates creating the controls from the rest of the program's start-up.
+// The yardsticks, built and linked like the program itself: a dialog with
+// nothing in it, and (with YARDSTICK_TEMPLATE set) the program's own template
+// shown by a procedure that does nothing. Against the latter, start-up shows
+// the share of creating the controls, and the Calculate round trip the share
+// of the messages themselves.
 #include <windows.h>
 // commctrl.h needs the types of windows.h first.
 #include <commctrl.h>

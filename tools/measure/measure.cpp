@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/driver.h"
+#include "tools/driver/driver.h"
 #include "window/resource.h"
 
 namespace {
@@ -71,6 +71,24 @@ void SetText(const RunningProgram& program, int id, const char* text) {
 
 void Calculate(const RunningProgram& program) {
   SendMessageA(program.dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+}
+
+void FillWorkedExample(const RunningProgram& program) {
+  SetText(program, IDC_AGE, "30");
+  SetText(program, IDC_WEIGHT, "150");
+  SetText(program, IDC_FEET, "5");
+  SetText(program, IDC_INCHES, "10");
+}
+
+// One Calculate as the driver sees it: the command sent and the result's
+// text read back, in milliseconds.
+double RoundTrip(const RunningProgram& program, std::string& result) {
+  LARGE_INTEGER sent, read;
+  QueryPerformanceCounter(&sent);
+  Calculate(program);
+  result = TextOf(Control(program, IDC_RESULT));
+  QueryPerformanceCounter(&read);
+  return Milliseconds(sent, read);
 }
 
 // Types a worked example as a user would and leaves the dialog open.
@@ -142,29 +160,35 @@ int main(int argc, char** argv) {
       "controls' share)\n",
       Median(controls));
 
-  RunningProgram calculator;
+  // The same messages to the program and to its template shown by a
+  // procedure that does nothing, which leaves just the cost of the
+  // messages; interleaved, as for start-up.
+  RunningProgram calculator, bare;
   if (!StartProgram(calculator, exe)) {
     std::printf("the program did not start\n");
     return 1;
   }
-  SetText(calculator, IDC_AGE, "30");
-  SetText(calculator, IDC_WEIGHT, "150");
-  SetText(calculator, IDC_FEET, "5");
-  SetText(calculator, IDC_INCHES, "10");
-  std::vector<double> trips;
-  for (int i = 0; i < 1000; ++i) {
-    LARGE_INTEGER sent, read;
-    QueryPerformanceCounter(&sent);
-    Calculate(calculator);
-    const std::string result = TextOf(Control(calculator, IDC_RESULT));
-    QueryPerformanceCounter(&read);
-    if (result != "2017") std::printf("unexpected result %s\n", result.c_str());
-    trips.push_back(Milliseconds(sent, read));
+  if (!StartProgram(bare, templateOnly)) {
+    std::printf("the bare template did not start\n");
+    KillProgram(calculator);
+    return 1;
   }
+  FillWorkedExample(calculator);
+  FillWorkedExample(bare);
+  std::vector<double> trips, bareTrips;
+  std::string result;
+  for (int i = 0; i < 1000; ++i) {
+    trips.push_back(RoundTrip(calculator, result));
+    if (result != "2017") std::printf("unexpected result %s\n", result.c_str());
+    bareTrips.push_back(RoundTrip(bare, result));
+  }
+  PostMessageA(bare.dialog, WM_CLOSE, 0, 0);
+  WaitForExit(bare);
+  const double tripMs = Median(trips), bareMs = Median(bareTrips);
   std::printf(
-      "Calculate round trip (command sent to result read back), "
-      "median of 1000: %.3f ms\n",
-      Median(trips));
+      "Calculate round trip (command sent to result read back), median of "
+      "1000: %.3f ms; the bare template %.3f ms; ratio %.3f\n",
+      tripMs, bareMs, tripMs / bareMs);
 
   // Alternate success and failure so both paths run 5,000 times each.
   const Usage before = UsageOf(calculator.process.hProcess);

@@ -2,8 +2,8 @@
 // exe, finds its dialog, sends keyboard and mouse input through SendInput,
 // and reads back what the controls show through Win32. Every wait is on a
 // condition with a timeout, never a fixed sleep.
-#ifndef CALORIES_TESTS_E2E_DRIVER_H
-#define CALORIES_TESTS_E2E_DRIVER_H
+#ifndef CALORIES_TOOLS_DRIVER_DRIVER_H
+#define CALORIES_TOOLS_DRIVER_DRIVER_H
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/driver.h"
+#include "tools/driver/driver.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/e2e/driver.h"
 #include "tests/fpstate/fp_probe.h"
+#include "tools/driver/driver.h"
 #include "window/resource.h"
 
 namespace {

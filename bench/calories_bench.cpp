@@ -10,6 +10,7 @@
 
 #include "estimate/estimate.h"
 #include "tests/support/controls_standin.h"
+#include "tests/support/exact_digits.h"
 #include "window/resource.h"
 
 namespace {
@@ -58,29 +59,6 @@ void BM_FromChars(benchmark::State& state,
   }
   state.SetItemsProcessed(state.iterations() *
                           static_cast<std::int64_t>(inputs.size()));
-}
-
-// Exact decimal digits of factor * 2^twoPower * 5^fivePower, little-endian
-// digit by digit: slow, but made once.
-std::string ExactDigits(std::uint64_t factor, int twoPower, int fivePower) {
-  std::vector<int> digits = {1};
-  auto multiply = [&](std::uint64_t by) {
-    std::uint64_t carry = 0;
-    for (int& d : digits) {
-      const std::uint64_t product = static_cast<std::uint64_t>(d) * by + carry;
-      d = static_cast<int>(product % 10);
-      carry = product / 10;
-    }
-    for (; carry != 0; carry /= 10)
-      digits.push_back(static_cast<int>(carry % 10));
-  };
-  for (int i = 0; i < twoPower; ++i) multiply(2);
-  for (int i = 0; i < fivePower; ++i) multiply(5);
-  multiply(factor);
-  std::string text;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it)
-    text += static_cast<char>('0' + *it);
-  return text;
 }
 
 // The slowest texts found for the rule's own conversion: 800 significant

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "estimate/estimate.h"
+#include "tests/support/exact_digits.h"
 
 namespace {
 
@@ -44,29 +46,9 @@ void CheckInteger(const char* text) {
 // that rounds to 2^-1022 at 53 bits: its significant digits, computed once
 // with exact integer arithmetic; the value is 0.digits * 10^-307.
 const char* NormalLimitDigits() {
-  static char digits[800];
-  static bool made = false;
-  if (made) return digits;
-  int little[800] = {1};  // little-endian digits
-  int count = 1;
-  auto multiply = [&](std::uint64_t by) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < count; ++i) {
-      const std::uint64_t product =
-          static_cast<std::uint64_t>(little[i]) * by + carry;
-      little[i] = static_cast<int>(product % 10);
-      carry = product / 10;
-    }
-    for (; carry != 0; carry /= 10)
-      little[count++] = static_cast<int>(carry % 10);
-  };
-  for (int i = 0; i < 1076; ++i) multiply(5);
-  multiply((std::uint64_t{1} << 54) - 1);
-  for (int i = 0; i < count; ++i)
-    digits[i] = static_cast<char>('0' + little[count - 1 - i]);
-  digits[count] = '\0';
-  made = true;
-  return digits;
+  static const std::string digits =
+      ExactDigits((std::uint64_t{1} << 54) - 1, 0, 1076);
+  return digits.c_str();
 }
 constexpr long kNormalLimitPoint = -307;
 

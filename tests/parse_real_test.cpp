@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "estimate/estimate.h"
+#include "tests/support/exact_digits.h"
 
 namespace {
 
@@ -95,66 +96,10 @@ constexpr RealCase kRealCases[] = {
     {"negative_inside_band", "-2.2250738585072012e-308", 0},
 };
 
-// Exact decimal digits of a product of small factors, for the band edges.
-std::string DigitsOfProduct(std::uint64_t factor, int fivePower) {
-  std::vector<int> digits = {1};  // little-endian
-  auto multiply = [&](std::uint64_t by) {
-    // d * by + carry stays below 2^59 for factors below 2^55.
-    std::uint64_t carry = 0;
-    for (int& d : digits) {
-      const std::uint64_t product = static_cast<std::uint64_t>(d) * by + carry;
-      d = static_cast<int>(product % 10);
-      carry = product / 10;
-    }
-    for (; carry != 0; carry /= 10)
-      digits.push_back(static_cast<int>(carry % 10));
-  };
-  for (int i = 0; i < fivePower; ++i) multiply(5);
-  multiply(factor);
-  std::string text;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it)
-    text += static_cast<char>('0' + *it);
-  return text;
-}
-
 std::uint64_t BitsOf(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
-}
-
-// Exact decimal digits of factor * 2^twoPower * 5^fivePower (factor > 0),
-// in base-10^9 limbs multiplied by factors below 2^32: the reference values
-// of the tests below are made with this exact integer arithmetic.
-std::string ExactDigits(std::uint64_t factor, int twoPower, int fivePower) {
-  constexpr std::uint32_t kBase = 1000000000;
-  std::vector<std::uint32_t> limbs;  // little-endian
-  for (; factor != 0; factor /= kBase)
-    limbs.push_back(static_cast<std::uint32_t>(factor % kBase));
-  auto multiply = [&](std::uint32_t by) {
-    // limb * by + carry < 10^9 * 2^32 + 2^32 < 2^63.
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs) {
-      const std::uint64_t product = std::uint64_t{limb} * by + carry;
-      limb = static_cast<std::uint32_t>(product % kBase);
-      carry = product / kBase;
-    }
-    for (; carry != 0; carry /= kBase)
-      limbs.push_back(static_cast<std::uint32_t>(carry % kBase));
-  };
-  for (; twoPower >= 31; twoPower -= 31) multiply(1u << 31);
-  multiply(1u << twoPower);
-  for (; fivePower >= 13; fivePower -= 13) multiply(1220703125u);  // 5^13
-  std::uint32_t rest = 1;
-  for (; fivePower > 0; --fivePower) rest *= 5;
-  multiply(rest);
-  std::string text = std::to_string(limbs.back());
-  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-    char limb[16];
-    std::snprintf(limb, sizeof limb, "%09u", static_cast<unsigned>(limbs[i]));
-    text += limb;
-  }
-  return text;
 }
 
 // A decimal value digits * 10^exponent, written as from_chars reads it.
@@ -262,9 +207,8 @@ TEST(ParseLeadingReal, UnderflowBandAtItsExactEdges) {
   // subnormal-precision conversion starts rounding up to 2^-1022, and
   // 2^-1022 - 2^-1076 = (2^54 - 1) * 5^1076 * 10^-1076, where 53-bit
   // rounding with an unbounded exponent starts to.
-  const std::string bandLow =
-      DigitsOfProduct((1ull << 53) - 1, 1075) + "e-1075";
-  const std::string limitDigits = DigitsOfProduct((1ull << 54) - 1, 1076);
+  const std::string bandLow = ExactDigits((1ull << 53) - 1, 0, 1075) + "e-1075";
+  const std::string limitDigits = ExactDigits((1ull << 54) - 1, 0, 1076);
   const std::string limit = limitDigits + "e-1076";
   std::string belowLimit = limitDigits;
   ASSERT_EQ(belowLimit.back(), '5');

@@ -61,16 +61,14 @@ calories_runs_i386() {
 # calories_wine_install: installs what calories_wine_missing lists. Root;
 # idempotent; a fresh Debian 12 is fine. Each system-wide step prints one line.
 calories_wine_install() {
-    local p missing=() codename qv reg=0 e=$CALORIES_BINFMT/qemu-i386
+    local missing=() codename qv reg=0 e=$CALORIES_BINFMT/qemu-i386
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         dpkg --add-architecture i386 || return 1
         echo "Added the i386 architecture to dpkg (Wine's 32-bit part comes from it)"
     fi
-    for p in "${CALORIES_WINE_PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'ok installed' || missing+=("$p")
-    done
+    mapfile -t missing < <(calories_wine_missing | sed -n 's/^package //p')
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
         { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 "${missing[@]}"; } || return 1

@@ -1,7 +1,7 @@
-// Runs every line of the shared decimal corpus: texts from public
+// Runs every line of the decimal corpus: texts from public
 // decimal-to-double test suites, with the double the number rule must give
-// (expected values made with exact rational arithmetic; see the corpus's
-// README).
+// (expected values made with exact rational arithmetic; see
+// tests/data/README.md).
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -17,7 +17,7 @@
 namespace {
 
 const char* CorpusPath() {
-  return CALORIES_SOURCE_DIR "/../shared/testdata/decimal-corpus.tsv";
+  return CALORIES_SOURCE_DIR "/tests/data/decimal-corpus.tsv";
 }
 
 int HexValue(char c) {

@@ -36,9 +36,17 @@ calories_wait_for() {
     done
 }
 
-# calories_descendants PID: the processes under PID (children, theirs...).
+# calories_descendants PID: the processes under PID (children, theirs...),
+# read from /proc: a minimal system has no ps until its packages are in.
 calories_descendants() {
-    ps -e -o pid= -o ppid= | awk -v root="$1" '
+    local p stat
+    for p in /proc/[0-9]*; do
+        read -r stat < "$p/stat" 2> /dev/null || continue
+        # Fields after the command name, which may hold spaces: state, then the parent.
+        stat=${stat##*) }
+        stat=${stat#* }
+        echo "${p#/proc/} ${stat%% *}"
+    done | awk -v root="$1" '
         { parent[$1] = $2 }
         END {
             for (p in parent) {

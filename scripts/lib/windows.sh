@@ -5,28 +5,32 @@
 # display (scripts/lib/wine-session) for the tests and tools, on the
 # developer's display for scripts/run.
 
-# Installs the cross toolchain and Wine when something is missing. Only the
-# install needs root, so sudo is asked for only then.
+# Installs CMake, the cross toolchain and Wine when something is missing.
+# Only the install needs root, so sudo is asked for only then.
 windows_setup() {
-  ensure_packages "${WINDOWS_PACKAGES[@]}"
+  local missing
+  ensure_packages "${WINDOWS_PACKAGES[@]}" || return 1
   calories_wine_ready && return 0
-  echo "Wine needs: $(calories_wine_missing | paste -sd, - | sed 's/,/, /g')"
+  missing=$(calories_wine_missing | paste -sd, - | sed 's/,/, /g')
+  calories_can_install "for Wine $missing" || return 1
+  echo "Wine needs: $missing"
   as_root bash -c '. scripts/wine-env.sh && calories_wine_install'
 }
 
-# windows_build [--quiet] [TARGET...]: builds the Windows preset (all of the
-# test build, or just the targets named). --quiet shows the build's output
-# only when it fails.
+# windows_build PRESET [--quiet] [TARGET...]: configures and builds a
+# Windows preset (all of it, or just the targets named). --quiet shows the
+# build's output only when it fails.
 windows_build() {
-  local quiet="" out status=0
+  local preset=$1 quiet="" out status=0
+  shift
   if [ "${1:-}" = "--quiet" ]; then quiet=1; shift; fi
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
   if [ -z "$quiet" ]; then
-    cmake --preset windows >/dev/null && cmake --build --preset windows "${targets[@]}"
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" "${targets[@]}"
     return
   fi
-  out=$({ cmake --preset windows && cmake --build --preset windows "${targets[@]}"; } 2>&1) || status=$?
+  out=$({ cmake --preset "$preset" && cmake --build --preset "$preset" "${targets[@]}"; } 2>&1) || status=$?
   [ "$status" -eq 0 ] || printf '%s\n' "$out" >&2
   return "$status"
 }

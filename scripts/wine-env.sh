@@ -23,6 +23,9 @@
 # shellcheck source=scripts/lib/process.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/process.sh"
 
+# The scripts' own files (fifos, logs) go under build/, never /tmp.
+CALORIES_BUILD_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build
+
 CALORIES_QEMU=/usr/bin/qemu-i386
 CALORIES_BINFMT=/proc/sys/fs/binfmt_misc
 
@@ -35,7 +38,7 @@ CALORIES_WINE_PACKAGES=(wine wine64 wine32:i386 xvfb x11-apps x11-utils imagemag
 # nothing once the 32-bit Wine loader starts. Needs no root.
 calories_wine_missing() {
     local p
-    dpkg --print-foreign-architectures | grep -qx i386 || echo "the i386 architecture"
+    dpkg --print-foreign-architectures 2> /dev/null | grep -qx i386 || echo "the i386 architecture"
     for p in "${CALORIES_WINE_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'ok installed' || echo "package $p"
     done
@@ -59,9 +62,9 @@ calories_runs_i386() {
 }
 
 # calories_wine_install: installs what calories_wine_missing lists. Root;
-# idempotent; a fresh Debian 12 is fine. Each system-wide step prints one line.
+# idempotent; a fresh Debian 12 or 13 is fine. Each system-wide step prints one line.
 calories_wine_install() {
-    local missing=() codename qv reg=0 e=$CALORIES_BINFMT/qemu-i386
+    local missing=() codename suite qv reg=0 e=$CALORIES_BINFMT/qemu-i386
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -84,20 +87,25 @@ calories_wine_install() {
     # qemu 7.2 (bookworm) breaks Wine: with its reserved guest address space,
     # mmap(MAP_FIXED_NOREPLACE) ignores the hint, so Wine cannot place
     # KUSER_SHARED_DATA ("failed to map the shared user data: c0000018").
-    # 10.0.2 from bookworm-backports works (tested); backports serves only qemu.
+    # 10.0.2 from bookworm-backports works (tested); backports serves only
+    # qemu. Debian 13 (trixie) ships qemu 10 itself.
     # (|| true: no qemu yet is the usual case, and callers may run with pipefail and -e.)
     qv=$("$CALORIES_QEMU" --version 2> /dev/null | sed -n 's/.*version \([0-9]*\)\..*/\1/p' || true)
     if [ "${qv:-0}" -lt 8 ]; then
-        if ! grep -rqs "$codename-backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-            printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-                "$codename" > /etc/apt/sources.list.d/calories-backports.sources || return 1
-            echo "Added $codename-backports to the apt sources (only qemu comes from there: $codename's cannot start Wine)"
+        suite=$codename
+        if [ "$codename" = bookworm ]; then
+            suite=bookworm-backports
+            if ! grep -rqs "$suite" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+                printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+                    "$suite" > /etc/apt/sources.list.d/calories-backports.sources || return 1
+                echo "Added $suite to the apt sources (only qemu comes from there: bookworm's cannot start Wine)"
+            fi
         fi
         # qemu-user recommends qemu-user-binfmt, which pins its exact version:
-        # take both from backports, or apt may pick bookworm's binfmt package.
-        echo "Installing: qemu-user qemu-user-binfmt (from $codename-backports)"
+        # take both from one suite, or apt may mix them.
+        echo "Installing: qemu-user qemu-user-binfmt (from $suite)"
         { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 \
-            "qemu-user/$codename-backports" "qemu-user-binfmt/$codename-backports"; } || return 1
+            "qemu-user/$suite" "qemu-user-binfmt/$suite"; } || return 1
         reg=1 # an entry made with 'F' (below) keeps running the old binary: redo it
     fi
     # Let the kernel hand every i386 ELF to qemu-i386 (binfmt_misc). Debian's
@@ -143,6 +151,10 @@ calories_forget_wine_env() {
 calories_wine_env() {
     calories_forget_wine_env
     export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
+    # Wine keeps its server's socket folder in TMPDIR: under build/, not
+    # /tmp, and the same for every Wine process of the project's prefix.
+    export TMPDIR=$CALORIES_BUILD_DIR/tmp
+    mkdir -p "$TMPDIR"
     # mscoree/mshtml off: no Mono/Gecko install attempts (no network, and slow).
     # winedbg off: a crash would start winedbg, and under qemu it hangs. With
     # it off, the crashed process exits with the exception code's low byte.
@@ -207,15 +219,42 @@ calories_wineserver_pid() {
 }
 
 # calories_wineserver_stop PREFIX: ends every process of PREFIX and its
-# wineserver, and waits until the server is gone. The prefix is always named
-# here: no WINEPREFIX of the caller's can point the kill elsewhere.
+# wineserver, waits until the server is gone, and removes the server's
+# folder. The prefix is always named here: no WINEPREFIX of the caller's can
+# point the kill elsewhere. The server works in TMPDIR/wine-XXXXXX/
+# server-DEV-INODE (Debian's Wine; the name is kept in PREFIX/wineserver),
+# and its clients find it through the same TMPDIR, so the server's own
+# folder says which TMPDIR to talk to it with.
 calories_wineserver_stop() {
-    local pid id
-    pid=$(calories_wineserver_pid "$1") || return 0
-    id=$(calories_process_id "$pid") || return 0
-    env -u WINESERVER WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2> /dev/null || true
-    env -u WINESERVER WINEPREFIX="$1" /usr/lib/wine/wineserver -w 2> /dev/null || true
-    calories_wait_for 10 calories_gone "$id"
+    local pid id dir
+    if pid=$(calories_wineserver_pid "$1") && id=$(calories_process_id "$pid") &&
+        dir=$(readlink "/proc/$pid/cwd"); then
+        env -u WINESERVER WINEPREFIX="$1" TMPDIR="${dir%/*/*}" /usr/lib/wine/wineserver -k 2> /dev/null || true
+        env -u WINESERVER WINEPREFIX="$1" TMPDIR="${dir%/*/*}" /usr/lib/wine/wineserver -w 2> /dev/null || true
+        calories_wait_for 10 calories_gone "$id" || return 1
+    fi
+    calories_wineserver_dir_remove "$1"
+}
+
+# calories_wineserver_dir_remove PREFIX: once no server of PREFIX runs,
+# removes the folder it kept its socket in, which a server leaves behind
+# when it ends (the next one makes it anew under the same name): in the
+# project's TMPDIR (calories_wine_env), or in /tmp for a server started
+# without it.
+calories_wineserver_dir_remove() {
+    local name="" dir
+    [ -r "$1/wineserver" ] || return 0
+    calories_wineserver_pid "$1" > /dev/null && return 0
+    read -r name < "$1/wineserver" || true
+    case $name in
+        wine-*[!A-Za-z0-9]* | wine-) return 0 ;;
+        wine-*) ;;
+        *) return 0 ;;
+    esac
+    for dir in "$CALORIES_BUILD_DIR/tmp/$name" "/tmp/$name"; do
+        if [ -d "$dir" ] && [ -O "$dir" ]; then rm -rf "$dir"; fi
+    done
+    return 0
 }
 
 # calories_xvfb_start [WxHxD]: starts a private Xvfb; sets CALORIES_XVFB_PID
@@ -227,7 +266,8 @@ calories_xvfb_start() {
     local fifo n=""
     CALORIES_XVFB_PID=""
     CALORIES_XVFB_DISPLAY=""
-    fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
+    mkdir -p "$CALORIES_BUILD_DIR" && fifo=$(mktemp -u "$CALORIES_BUILD_DIR/xvfb-displayfd.XXXXXX") &&
+        mkfifo "$fifo" || return 1
     Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3> "$fifo" < /dev/null > /dev/null 2>&1 &
     CALORIES_XVFB_PID=$!
     read -r -t 30 n < "$fifo" || true

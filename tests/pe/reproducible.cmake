@@ -45,5 +45,31 @@ if(NOT differ EQUAL 0)
   message(FATAL_ERROR "two builds differ:\n  ${first_hash} ${EXE}\n"
                       "  ${second_hash} ${second}")
 endif()
-file(REMOVE_RECURSE "${WORK_DIR}/second")
 message(STATUS "two builds from two folders give the same exe: ${first_hash}")
+
+# The ZIP of the second build, made from the copy, under another time zone
+# (half an hour off UTC, behind it) and another umask: neither may show.
+if(ZIP_CONFIG)
+  include("${ZIP_CONFIG}")
+  set(first_zip "${OUT_DIR}/${NAME}.zip")
+  set(second_zip "${build}/${NAME}.zip")
+  execute_process(
+    COMMAND sh -c "umask 077 && exec \"$0\" \"$@\"" env TZ=NST+3:30
+            ${CMAKE_COMMAND} -DCONFIG=${ZIP_CONFIG} -DEXE=${second}
+            -DFILES_DIR=${source} -DOUT_DIR=${build}
+            -P ${CMAKE_CURRENT_LIST_DIR}/../../cmake/release_zip.cmake
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the second ZIP failed:\n${output}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${first_zip}" "${second_zip}"
+                  RESULT_VARIABLE differ)
+  file(SHA256 "${first_zip}" first_hash)
+  file(SHA256 "${second_zip}" second_hash)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "two ZIPs differ:\n  ${first_hash} ${first_zip}\n"
+                        "  ${second_hash} ${second_zip}")
+  endif()
+  message(STATUS "and the same ZIP: ${first_hash}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}/second")

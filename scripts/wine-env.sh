@@ -151,10 +151,11 @@ calories_forget_wine_env() {
 calories_wine_env() {
     calories_forget_wine_env
     export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
-    # Wine keeps its server's socket folder in TMPDIR: under build/, not
-    # /tmp, and the same for every Wine process of the project's prefix.
-    export TMPDIR=$CALORIES_BUILD_DIR/tmp
-    mkdir -p "$TMPDIR"
+    # Every Wine process of the prefix must look for its server's folder in
+    # one place, /tmp: Debian 13's Wine aborts ("free(): invalid pointer")
+    # when TMPDIR is set at all. The folder goes when the server is stopped
+    # (calories_wineserver_stop).
+    unset TMPDIR
     # mscoree/mshtml off: no Mono/Gecko install attempts (no network, and slow).
     # winedbg off: a crash would start winedbg, and under qemu it hangs. With
     # it off, the crashed process exits with the exception code's low byte.
@@ -220,29 +221,25 @@ calories_wineserver_pid() {
 
 # calories_wineserver_stop PREFIX: ends every process of PREFIX and its
 # wineserver, waits until the server is gone, and removes the server's
-# folder. The prefix is always named here: no WINEPREFIX of the caller's can
-# point the kill elsewhere. The server works in TMPDIR/wine-XXXXXX/
-# server-DEV-INODE (Debian's Wine; the name is kept in PREFIX/wineserver),
-# and its clients find it through the same TMPDIR, so the server's own
-# folder says which TMPDIR to talk to it with.
+# folder in /tmp. The prefix is always named here: no WINEPREFIX of the
+# caller's can point the kill elsewhere.
 calories_wineserver_stop() {
-    local pid id dir
-    if pid=$(calories_wineserver_pid "$1") && id=$(calories_process_id "$pid") &&
-        dir=$(readlink "/proc/$pid/cwd"); then
-        env -u WINESERVER WINEPREFIX="$1" TMPDIR="${dir%/*/*}" /usr/lib/wine/wineserver -k 2> /dev/null || true
-        env -u WINESERVER WINEPREFIX="$1" TMPDIR="${dir%/*/*}" /usr/lib/wine/wineserver -w 2> /dev/null || true
+    local pid id
+    if pid=$(calories_wineserver_pid "$1") && id=$(calories_process_id "$pid"); then
+        env -u WINESERVER -u TMPDIR WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2> /dev/null || true
+        env -u WINESERVER -u TMPDIR WINEPREFIX="$1" /usr/lib/wine/wineserver -w 2> /dev/null || true
         calories_wait_for 10 calories_gone "$id" || return 1
     fi
     calories_wineserver_dir_remove "$1"
 }
 
 # calories_wineserver_dir_remove PREFIX: once no server of PREFIX runs,
-# removes the folder it kept its socket in, which a server leaves behind
-# when it ends (the next one makes it anew under the same name): in the
-# project's TMPDIR (calories_wine_env), or in /tmp for a server started
-# without it.
+# removes the folder in /tmp where it kept its socket, which a server leaves
+# behind when it ends. Debian's Wine names it in the prefix's file
+# "wineserver" (/tmp/wine-XXXXXX, made anew under that name by the next
+# server).
 calories_wineserver_dir_remove() {
-    local name="" dir
+    local name=""
     [ -r "$1/wineserver" ] || return 0
     calories_wineserver_pid "$1" > /dev/null && return 0
     read -r name < "$1/wineserver" || true
@@ -251,9 +248,7 @@ calories_wineserver_dir_remove() {
         wine-*) ;;
         *) return 0 ;;
     esac
-    for dir in "$CALORIES_BUILD_DIR/tmp/$name" "/tmp/$name"; do
-        if [ -d "$dir" ] && [ -O "$dir" ]; then rm -rf "$dir"; fi
-    done
+    if [ -d "/tmp/$name" ] && [ -O "/tmp/$name" ]; then rm -rf "/tmp/$name"; fi
     return 0
 }
 

@@ -25,10 +25,12 @@ calories_guard() {
   trap 'exit 143' TERM
   trap 'exit 129' HUP
   calories_forget_wine_env
-  # Temporary files of everything the run starts (compilers, ctest, Wine's
-  # server folder) go under build/, so none is left in /tmp.
-  export TMPDIR=$CALORIES_ROOT/build/tmp
-  mkdir -p "$TMPDIR"
+  # Temporary files of what the run starts (compilers, ctest...) go under
+  # build/, so none is left in /tmp. (Wine runs without TMPDIR: see
+  # calories_wine_env.)
+  CALORIES_TMPDIR=$CALORIES_ROOT/build/tmp
+  mkdir -p "$CALORIES_TMPDIR"
+  export TMPDIR=$CALORIES_TMPDIR
   # The owner of any Wine session this run brings up, ctest's fixture included.
   CALORIES_SESSION_OWNER=$(calories_process_id $$)
   export CALORIES_SESSION_OWNER
@@ -42,7 +44,7 @@ calories_cleanup() {
   [ -z "$CALORIES_SESSION" ] || "$CALORIES_ROOT/scripts/lib/wine-session" down
   [ -z "$CALORIES_PREFIX_SERVER" ] || calories_wineserver_stop "$CALORIES_ROOT/build/wine-prefix"
   [ ${#CALORIES_TEMP[@]} -eq 0 ] || rm -rf "${CALORIES_TEMP[@]}"
-  rmdir "$TMPDIR" 2>/dev/null
+  rmdir "$CALORIES_TMPDIR" 2>/dev/null
   exit "$status"
 }
 

@@ -6,18 +6,18 @@
 # them), so one list serves both releases.
 
 # The script's name, for the one line that says what it cannot do.
-CALORIES_SCRIPT=${CALORIES_SCRIPT:-${0##*/}}
+CALORIES_SCRIPT=${CALORIES_SCRIPT:-scripts/${0##*/}}
 
 # calories_can_install WHAT: whether this system can install WHAT (a
 # description for the message): Debian's package tools, and root or sudo.
 # Otherwise says, in one line, what is needed.
 calories_can_install() {
   if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
-    echo "$CALORIES_SCRIPT: needs $1, and installs it with Debian's apt-get and dpkg, which this system lacks (supported: Debian 12 and 13)" >&2
+    echo "$CALORIES_SCRIPT: needs $1, installed with Debian's apt-get and dpkg, which this system lacks (supported: Debian 12 and 13)" >&2
     return 1
   fi
   if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
-    echo "$CALORIES_SCRIPT: needs $1, and installing it takes root: run it as root, or install sudo and give this user sudo rights" >&2
+    echo "$CALORIES_SCRIPT: needs $1, and installing takes root: run it as root, or install sudo and give this user sudo rights" >&2
     return 1
   fi
 }

@@ -12,7 +12,7 @@ windows_setup() {
   ensure_packages "${WINDOWS_PACKAGES[@]}" || return 1
   calories_wine_ready && return 0
   missing=$(calories_wine_missing | paste -sd, - | sed 's/,/, /g')
-  calories_can_install "for Wine $missing" || return 1
+  calories_can_install "$missing (for Wine)" || return 1
   echo "Wine needs: $missing"
   as_root bash -c '. scripts/wine-env.sh && calories_wine_install'
 }

@@ -30,9 +30,11 @@ CALORIES_QEMU=/usr/bin/qemu-i386
 CALORIES_BINFMT=/proc/sys/fs/binfmt_misc
 
 # What Wine here needs beside the cross toolchain: its 32-bit part (from the
-# i386 architecture), a display server, and tools for screenshots (x11-apps:
-# xwd; x11-utils: xwininfo; imagemagick: import).
-CALORIES_WINE_PACKAGES=(wine wine64 wine32:i386 xvfb x11-apps x11-utils imagemagick)
+# i386 architecture), its own fonts (Tahoma for the dialog font, Marlett for
+# the caption buttons: only a recommendation of Wine's, so named here), a
+# display server, and tools for screenshots (x11-apps: xwd; x11-utils:
+# xwininfo; imagemagick: import).
+CALORIES_WINE_PACKAGES=(wine wine64 wine32:i386 fonts-wine xvfb x11-apps x11-utils imagemagick)
 
 # calories_wine_missing: prints what is still missing, one item a line, and
 # nothing once the 32-bit Wine loader starts. Needs no root.

@@ -41,7 +41,7 @@ calories_wait_for() {
 calories_descendants() {
     local p stat
     for p in /proc/[0-9]*; do
-        read -r stat < "$p/stat" 2> /dev/null || continue
+        read -r stat 2> /dev/null < "$p/stat" || continue
         # Fields after the command name, which may hold spaces: state, then the parent.
         stat=${stat##*) }
         stat=${stat#* }

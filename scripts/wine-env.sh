@@ -149,9 +149,18 @@ calories_forget_wine_env() {
     done
 }
 
+# calories_xdg_env: the caches and settings that Wine, fontconfig and
+# ImageMagick would write under the user's home go under build/ instead.
+calories_xdg_env() {
+    export XDG_CACHE_HOME=$CALORIES_BUILD_DIR/xdg/cache
+    export XDG_CONFIG_HOME=$CALORIES_BUILD_DIR/xdg/config
+    export XDG_DATA_HOME=$CALORIES_BUILD_DIR/xdg/data
+}
+
 # calories_wine_env PREFIX: exports the environment Wine runs with here.
 calories_wine_env() {
     calories_forget_wine_env
+    calories_xdg_env
     export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
     # Every Wine process of the prefix must look for its server's folder in
     # one place, /tmp: Debian 13's Wine aborts ("free(): invalid pointer")
@@ -161,7 +170,8 @@ calories_wine_env() {
     # mscoree/mshtml off: no Mono/Gecko install attempts (no network, and slow).
     # winedbg off: a crash would start winedbg, and under qemu it hangs. With
     # it off, the crashed process exits with the exception code's low byte.
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+    # winemenubuilder off: it writes menu entries into the user's home.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
 }
 
 # calories_wine_prefix DIR: use DIR as WINEPREFIX. The first call makes it:

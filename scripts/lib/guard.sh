@@ -31,6 +31,7 @@ calories_guard() {
   CALORIES_TMPDIR=$CALORIES_ROOT/build/tmp
   mkdir -p "$CALORIES_TMPDIR"
   export TMPDIR=$CALORIES_TMPDIR
+  calories_xdg_env
   # The owner of any Wine session this run brings up, ctest's fixture included.
   CALORIES_SESSION_OWNER=$(calories_process_id $$)
   export CALORIES_SESSION_OWNER

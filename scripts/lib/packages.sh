@@ -21,8 +21,9 @@ ensure_packages() {
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# What the native build, tests, fuzzing and benchmarks need.
-NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev llvm-14
+# What the native build, tests, fuzzing and benchmarks need, and lld and
+# llvm-windres for the exe's second build, by clang.
+NATIVE_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 lld
                  libgtest-dev libbenchmark-dev)
 
 # The cross toolchain for the 32-bit exe (Wine comes with scripts/wine-env.sh).

@@ -55,8 +55,9 @@ WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686 mingw-w64-i686-dev)
 
 # What the native build, tests, fuzzing and benchmarks need beside that:
 # gcc, clang with its sanitizer and libFuzzer runtimes, llvm's symbolizer,
-# GoogleTest (also built from source for the Windows tests) and Benchmark.
-TEST_PACKAGES=(g++ clang libclang-rt-dev llvm libgtest-dev libbenchmark-dev)
+# GoogleTest (also built from source for the Windows tests) and Benchmark;
+# and lld, with llvm's llvm-windres, for the exe's second build, by clang.
+TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev)
 
 # The release workflow: the exe, its image test built natively with
 # GoogleTest, the ZIP, and git for the commit it records.

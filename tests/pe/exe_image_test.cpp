@@ -1,12 +1,16 @@
 // Checks the built Windows executable itself, byte for byte where the format
-// is fixed: image kind, imported DLLs, the resource set, the dialog template,
-// the icon and the manifest. It reads the file and needs no Windows, so it
-// shows what the resource compiler and the linker produced, including bits
-// they add on their own, without running the program.
+// is fixed: image kind, what it asks of the loader, its sections' rights,
+// imported DLLs, the resource set, the dialog template, the icon and the
+// manifest. It reads the file and needs no Windows, so it shows what the
+// resource compiler and the linker produced, including bits they add on
+// their own, without running the program.
 //
 // The PE reader below is deliberately small and checks every offset against
 // the file before it reads, so a damaged or truncated exe fails a test
 // instead of crashing it.
+//
+// Every check runs on each exe that CALORIES_WINDOWS_EXE names (paths
+// separated by '|'): the gcc build's and the clang build's.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +31,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char kExePath[] = CALORIES_WINDOWS_EXE;
+std::vector<std::string> ExePaths() {
+  std::vector<std::string> paths;
+  const std::string list = CALORIES_WINDOWS_EXE;
+  for (std::size_t begin = 0; begin <= list.size();) {
+    const std::size_t end = std::min(list.find('|', begin), list.size());
+    paths.push_back(list.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return paths;
+}
 
 // ---------------------------------------------------------------------------
 // Bounds-checked reading
@@ -107,6 +120,8 @@ struct Section {
   std::uint32_t virtualSize;
   std::uint32_t rawOffset;
   std::uint32_t rawSize;
+  std::uint32_t characteristics;
+  std::size_t headerOffset;  // of its entry in the section table
 };
 
 // Type, name and language as the resource directory stores them: a number,
@@ -127,7 +142,12 @@ struct PeImage {
   std::uint32_t timeStamp = 0;
   std::uint16_t characteristics = 0;
   std::uint16_t dllCharacteristics = 0;
+  std::uint32_t stackReserve = 0;
+  std::uint32_t stackCommit = 0;
+  std::uint32_t heapReserve = 0;
+  std::uint32_t heapCommit = 0;
   std::uint32_t relocationSize = 0;
+  std::size_t optionalHeaderOffset = 0;
   std::vector<Section> sections;
   std::vector<std::string> importedDlls;
   std::vector<Resource> resources;
@@ -286,6 +306,7 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   const std::uint16_t optionalSize = U16(whole, coff + 16);
   const std::size_t optional = coff + 20;
   image->magic = U16(whole, optional);
+  image->optionalHeaderOffset = optional;
   if (!whole.ok) {
     return Fail(error, "headers cut short");
   }
@@ -296,6 +317,10 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   image->subsystemMinor = U16(whole, optional + 50);
   image->subsystem = U16(whole, optional + 68);
   image->dllCharacteristics = U16(whole, optional + 70);
+  image->stackReserve = U32(whole, optional + 72);
+  image->stackCommit = U32(whole, optional + 76);
+  image->heapReserve = U32(whole, optional + 80);
+  image->heapCommit = U32(whole, optional + 84);
   const std::uint32_t directoryCount = U32(whole, optional + 92);
   if (directoryCount < 3 || directoryCount > 16 ||
       optionalSize < 96 + 8 * directoryCount) {
@@ -322,6 +347,8 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
     section.virtualAddress = U32(whole, header + 12);
     section.rawSize = U32(whole, header + 16);
     section.rawOffset = U32(whole, header + 20);
+    section.characteristics = U32(whole, header + 36);
+    section.headerOffset = header;
     if (!whole.ok) {
       return Fail(error, "section table cut short");
     }
@@ -374,13 +401,48 @@ constexpr std::uint32_t kManifestId = 1;  // CREATEPROCESS_MANIFEST_RESOURCE_ID
 constexpr std::uint32_t kIconImageId = 1;
 constexpr std::uint32_t kEnglishUs = 1033;
 
-class ExeImage : public ::testing::Test {
+// The name of the folder that holds the file at path.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return "";
+  }
+  const std::string folder = path.substr(0, slash);
+  return folder.substr(folder.find_last_of('/') + 1);
+}
+
+// A test's name ends in the exe's build folder (build/<folder>/bin/...), or
+// also in its position when two share a folder name.
+std::string ExeLabel(const ::testing::TestParamInfo<std::string>& info) {
+  const auto label = [](const std::string& path) {
+    std::string folder = FolderOf(path);
+    if (folder == "bin") {
+      folder = FolderOf(path.substr(0, path.find_last_of('/')));
+    }
+    for (char& c : folder) {
+      const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9');
+      c = alnum ? c : '_';
+    }
+    return folder.empty() ? std::string("exe") : folder;
+  };
+  const std::vector<std::string> paths = ExePaths();
+  const std::string mine = label(info.param);
+  for (std::size_t i = 0; i < info.index; ++i) {
+    if (label(paths[i]) == mine) {
+      return mine + "_" + std::to_string(info.index);
+    }
+  }
+  return mine;
+}
+
+class ExeImage : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ReadWholeFile(kExePath, &file))
-        << "cannot read " << kExePath << " (build the windows preset first)";
+    ASSERT_TRUE(ReadWholeFile(GetParam().c_str(), &file))
+        << "cannot read " << GetParam() << " (build the windows preset first)";
     std::string error;
-    ASSERT_TRUE(ParsePe(file, &image, &error)) << kExePath << ": " << error;
+    ASSERT_TRUE(ParsePe(file, &image, &error)) << GetParam() << ": " << error;
   }
 
   const Resource& Get(std::uint32_t type, std::uint32_t name) {
@@ -400,7 +462,7 @@ class ExeImage : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // Image kind and imports
 
-TEST_F(ExeImage, Is32BitX86GuiForSubsystem4) {
+TEST_P(ExeImage, Is32BitX86GuiForSubsystem4) {
   EXPECT_EQ(image.magic, 0x10B) << "PE32";
   EXPECT_EQ(image.machine, 0x14C) << "IMAGE_FILE_MACHINE_I386";
   EXPECT_EQ(image.subsystem, 2) << "IMAGE_SUBSYSTEM_WINDOWS_GUI";
@@ -408,7 +470,7 @@ TEST_F(ExeImage, Is32BitX86GuiForSubsystem4) {
   EXPECT_EQ(image.subsystemMinor, 0);
 }
 
-TEST_F(ExeImage, KeepsAslrAndDepAndCarriesNoTimeStamp) {
+TEST_P(ExeImage, KeepsAslrAndDepAndCarriesNoTimeStamp) {
   EXPECT_NE(image.dllCharacteristics & 0x0040, 0)
       << "IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE";
   EXPECT_NE(image.dllCharacteristics & 0x0100, 0)
@@ -420,7 +482,144 @@ TEST_F(ExeImage, KeepsAslrAndDepAndCarriesNoTimeStamp) {
   EXPECT_EQ(image.timeStamp, 0u);
 }
 
-TEST_F(ExeImage, ImportsOnlySystemDlls) {
+// ---------------------------------------------------------------------------
+// Hardening: what the image asks of the loader, and its sections' rights.
+// Each check lists the faults it finds, so that a test can also show it
+// rejecting a copy of the exe altered to lack what it checks.
+
+struct Flag {
+  std::uint16_t bit;
+  const char* name;
+};
+
+// The exe's DllCharacteristics are these and no more: another bit would
+// change how it loads (NO_ISOLATION ignores the manifest, FORCE_INTEGRITY
+// refuses an unsigned file, APPCONTAINER runs it sandboxed).
+const Flag kDllCharacteristics[] = {
+    {0x0040, "DYNAMIC_BASE"},  // ASLR
+    {0x0100, "NX_COMPAT"},     // DEP
+    {0x0400, "NO_SEH"},        // no handler in the image may be called
+    {0x8000,
+     "TERMINAL_SERVER_AWARE"},  // no Terminal Server compatibility shims
+};
+
+std::vector<std::string> DllCharacteristicsFaults(const PeImage& image) {
+  std::vector<std::string> faults;
+  unsigned known = 0;
+  for (const Flag& flag : kDllCharacteristics) {
+    known |= flag.bit;
+    if ((image.dllCharacteristics & flag.bit) == 0) {
+      faults.push_back(std::string("lacks ") + flag.name);
+    }
+  }
+  const unsigned others = image.dllCharacteristics & ~known;
+  if (others != 0) {
+    std::ostringstream out;
+    out << "also sets 0x" << std::hex << others;
+    faults.push_back(out.str());
+  }
+  return faults;
+}
+
+constexpr std::uint32_t kScnMemShared = 0x10000000u;
+constexpr std::uint32_t kScnMemExecute = 0x20000000u;
+constexpr std::uint32_t kScnMemWrite = 0x80000000u;
+
+std::vector<std::string> SectionFaults(const PeImage& image) {
+  std::vector<std::string> faults;
+  for (const Section& section : image.sections) {
+    const std::uint32_t flags = section.characteristics;
+    if ((flags & kScnMemWrite) != 0 && (flags & kScnMemExecute) != 0) {
+      faults.push_back(section.name + " is writable and executable");
+    }
+    if ((flags & kScnMemWrite) != 0 && (flags & kScnMemShared) != 0) {
+      faults.push_back(section.name + " is writable and shared");
+    }
+  }
+  return faults;
+}
+
+const std::vector<std::string> kNoFaults;
+
+TEST_P(ExeImage, AsksForAslrDepNoSehAndTerminalServerAwareOnly) {
+  EXPECT_EQ(DllCharacteristicsFaults(image), kNoFaults)
+      << "DllCharacteristics 0x" << std::hex << image.dllCharacteristics;
+}
+
+TEST_P(ExeImage, HasNoSectionWritableAndExecutableOrShared) {
+  EXPECT_EQ(SectionFaults(image), kNoFaults);
+}
+
+// GNU ld's defaults, which the link spells out for lld (whose stack default
+// is 1 MiB), so that the two linkers' exes run with the same stack.
+TEST_P(ExeImage, ReservesTwoMegabytesOfStackAndOneOfHeap) {
+  EXPECT_EQ(image.stackReserve, 0x200000u);
+  EXPECT_EQ(image.stackCommit, 0x1000u);
+  EXPECT_EQ(image.heapReserve, 0x100000u);
+  EXPECT_EQ(image.heapCommit, 0x1000u);
+}
+
+const Section* FindSection(const PeImage& image, const std::string& name) {
+  for (const Section& section : image.sections) {
+    if (section.name == name) {
+      return &section;
+    }
+  }
+  return nullptr;
+}
+
+// The checks above on copies of the exe that each lack one property: each
+// copy must give exactly the fault that names what it lacks.
+TEST_P(ExeImage, HardeningChecksRejectACopyLackingEachProperty) {
+  ASSERT_EQ(DllCharacteristicsFaults(image), kNoFaults);
+  ASSERT_EQ(SectionFaults(image), kNoFaults);
+  const Section* text = FindSection(image, ".text");
+  const Section* data = FindSection(image, ".data");
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(data, nullptr);
+
+  struct Alteration {
+    const char* fault;
+    std::size_t offset;
+    std::size_t width;
+    std::uint32_t clear;
+    std::uint32_t set;
+  };
+  const std::size_t dll = image.optionalHeaderOffset + 70;
+  const std::size_t textFlags = text->headerOffset + 36;
+  const std::size_t dataFlags = data->headerOffset + 36;
+  const Alteration alterations[] = {
+      {"lacks DYNAMIC_BASE", dll, 2, 0x0040, 0},
+      {"lacks NX_COMPAT", dll, 2, 0x0100, 0},
+      {"lacks NO_SEH", dll, 2, 0x0400, 0},
+      {"lacks TERMINAL_SERVER_AWARE", dll, 2, 0x8000, 0},
+      {"also sets 0x200", dll, 2, 0, 0x0200},  // NO_ISOLATION
+      {".text is writable and executable", textFlags, 4, 0, kScnMemWrite},
+      {".data is writable and executable", dataFlags, 4, 0, kScnMemExecute},
+      {".data is writable and shared", dataFlags, 4, 0, kScnMemShared},
+  };
+  for (const Alteration& alteration : alterations) {
+    SCOPED_TRACE(alteration.fault);
+    Bytes copy = file;
+    Region whole{&copy, 0, copy.size(), true};
+    std::uint32_t value = ReadLe(whole, alteration.offset, alteration.width);
+    ASSERT_TRUE(whole.ok);
+    value = (value & ~alteration.clear) | alteration.set;
+    for (std::size_t i = 0; i < alteration.width; ++i) {
+      copy[alteration.offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
+    }
+    PeImage altered;
+    std::string error;
+    ASSERT_TRUE(ParsePe(copy, &altered, &error)) << error;
+    std::vector<std::string> faults = DllCharacteristicsFaults(altered);
+    for (const std::string& fault : SectionFaults(altered)) {
+      faults.push_back(fault);
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{alteration.fault});
+  }
+}
+
+TEST_P(ExeImage, ImportsOnlySystemDlls) {
   // What the static mingw runtime and the program need. Another Windows
   // system DLL may join this list if the runtime comes to need one; the
   // compiler's own runtime DLLs (libgcc, libstdc++, libwinpthread) must
@@ -470,7 +669,7 @@ std::string DescribeKey(std::uint32_t type, std::uint32_t name,
   return out.str();
 }
 
-TEST_F(ExeImage, HasExactlyTheFourResourcesInUsEnglish) {
+TEST_P(ExeImage, HasExactlyTheFourResourcesInUsEnglish) {
   struct Expected {
     const char* what;
     std::uint32_t type;
@@ -629,7 +828,7 @@ Bytes BuildDialogTemplate(std::vector<Part>* parts) {
   return out;
 }
 
-TEST_F(ExeImage, DialogTemplateMatchesTheControlTable) {
+TEST_P(ExeImage, DialogTemplateMatchesTheControlTable) {
   const Bytes& actual = Get(kRtDialog, IDD_CALCULATOR).data;
   std::vector<Part> parts;
   const Bytes expected = BuildDialogTemplate(&parts);
@@ -675,7 +874,7 @@ void ExpectFields(const Bytes& data, const Field* fields, std::size_t count) {
 
 constexpr std::uint32_t kIconImageSize = 744;
 
-TEST_F(ExeImage, IconGroupListsOne32x32SixteenColourImage) {
+TEST_P(ExeImage, IconGroupListsOne32x32SixteenColourImage) {
   const Bytes& group = Get(kRtGroupIcon, IDI_CALCULATOR).data;
   // GRPICONDIR with one GRPICONDIRENTRY.
   const Field fields[] = {
@@ -701,7 +900,7 @@ constexpr std::size_t kPaletteOffset = 40;
 constexpr std::size_t kPixelsOffset = kPaletteOffset + 16 * 4;
 constexpr std::size_t kMaskOffset = kPixelsOffset + 32 * 16;
 
-TEST_F(ExeImage, IconImageHasTheStandardSixteenColourFormat) {
+TEST_P(ExeImage, IconImageHasTheStandardSixteenColourFormat) {
   const Bytes& icon = Get(kRtIcon, kIconImageId).data;
   ASSERT_EQ(icon.size(), kIconImageSize);
   // BITMAPINFOHEADER; the height counts the colour bitmap and the mask.
@@ -750,7 +949,7 @@ bool IconTransparent(const Bytes& icon, std::size_t x, std::size_t y) {
   return ((bits >> (7 - x % 8)) & 1) != 0;
 }
 
-TEST_F(ExeImage, IconShowsABlueCalculatorOnATransparentGround) {
+TEST_P(ExeImage, IconShowsABlueCalculatorOnATransparentGround) {
   const Bytes& icon = Get(kRtIcon, kIconImageId).data;
   ASSERT_EQ(icon.size(), kIconImageSize);
   constexpr std::uint8_t kBlack = 0, kNavy = 4, kSilver = 7, kBlue = 12,
@@ -944,7 +1143,7 @@ std::string FileName(const std::string& path) {
   return path.substr(path.find_last_of("/\\") + 1);
 }
 
-TEST_F(ExeImage, ManifestSelectsCommonControls6) {
+TEST_P(ExeImage, ManifestSelectsCommonControls6) {
   const Bytes& data = Get(kRtManifest, kManifestId).data;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const std::uint8_t c = data[i];
@@ -972,7 +1171,7 @@ TEST_F(ExeImage, ManifestSelectsCommonControls6) {
        {{"processorArchitecture", "x86"},
         {"version", "5.1.0.0"},
         {"type", "win32"},
-        {"name", FileName(kExePath)}}},
+        {"name", FileName(GetParam())}}},
       {K::End, "assemblyIdentity", {}},
       {K::Start, "description", {}},
       {K::Text, kAnyOneLine, {}},
@@ -1003,9 +1202,12 @@ TEST_F(ExeImage, ManifestSelectsCommonControls6) {
 // ---------------------------------------------------------------------------
 // The reader itself: a damaged file must be refused, not read past its end.
 
-TEST(ExeImageReader, RefusesTruncatedImages) {
+class ExeImageReader : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExeImageReader, RefusesTruncatedImages) {
   Bytes file;
-  ASSERT_TRUE(ReadWholeFile(kExePath, &file)) << "cannot read " << kExePath;
+  ASSERT_TRUE(ReadWholeFile(GetParam().c_str(), &file))
+      << "cannot read " << GetParam();
   PeImage image;
   std::string error;
   ASSERT_TRUE(ParsePe(file, &image, &error)) << error;
@@ -1042,5 +1244,10 @@ TEST(ExeImageReader, RefusesTruncatedImages) {
     EXPECT_FALSE(ParsePe(truncated, &partial, &error));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Exe, ExeImage, ::testing::ValuesIn(ExePaths()),
+                         ExeLabel);
+INSTANTIATE_TEST_SUITE_P(Exe, ExeImageReader, ::testing::ValuesIn(ExePaths()),
+                         ExeLabel);
 
 }  // namespace

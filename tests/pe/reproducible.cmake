@@ -36,16 +36,21 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "the second build failed:\n${output}")
 endif()
 
+# same_bytes(WHAT FIRST SECOND): fails unless the two files are the same.
+function(same_bytes what first second)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${first}" "${second}"
+                  RESULT_VARIABLE differ)
+  file(SHA256 "${first}" first_hash)
+  file(SHA256 "${second}" second_hash)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "two ${what} differ:\n  ${first_hash} ${first}\n"
+                        "  ${second_hash} ${second}")
+  endif()
+  message(STATUS "two builds from two folders give the same ${what}: ${first_hash}")
+endfunction()
+
 set(second "${build}/bin/DailyCalories.exe")
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${EXE}" "${second}"
-                RESULT_VARIABLE differ)
-file(SHA256 "${EXE}" first_hash)
-file(SHA256 "${second}" second_hash)
-if(NOT differ EQUAL 0)
-  message(FATAL_ERROR "two builds differ:\n  ${first_hash} ${EXE}\n"
-                      "  ${second_hash} ${second}")
-endif()
-message(STATUS "two builds from two folders give the same exe: ${first_hash}")
+same_bytes(exe "${EXE}" "${second}")
 
 # The ZIP of the second build, made from the copy, under another time zone
 # (half an hour off UTC, behind it) and another umask: neither may show.
@@ -62,14 +67,6 @@ if(ZIP_CONFIG)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the second ZIP failed:\n${output}")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${first_zip}" "${second_zip}"
-                  RESULT_VARIABLE differ)
-  file(SHA256 "${first_zip}" first_hash)
-  file(SHA256 "${second_zip}" second_hash)
-  if(NOT differ EQUAL 0)
-    message(FATAL_ERROR "two ZIPs differ:\n  ${first_hash} ${first_zip}\n"
-                        "  ${second_hash} ${second_zip}")
-  endif()
-  message(STATUS "and the same ZIP: ${first_hash}")
+  same_bytes(ZIP "${first_zip}" "${second_zip}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}/second")

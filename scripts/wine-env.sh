@@ -155,6 +155,9 @@ calories_xdg_env() {
     export XDG_CACHE_HOME=$CALORIES_BUILD_DIR/xdg/cache
     export XDG_CONFIG_HOME=$CALORIES_BUILD_DIR/xdg/config
     export XDG_DATA_HOME=$CALORIES_BUILD_DIR/xdg/data
+    # Made beforehand: fontconfig falls back to ~/.fontconfig when it cannot
+    # make its folder, as when two programs race to make it.
+    mkdir -p "$XDG_CACHE_HOME/fontconfig" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 }
 
 # calories_wine_env PREFIX: exports the environment Wine runs with here.

@@ -164,7 +164,10 @@ calories_xdg_env() {
 calories_wine_env() {
     calories_forget_wine_env
     calories_xdg_env
-    export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
+    # Wine's debug channels stay off unless CALORIES_WINEDEBUG names some
+    # (+keyboard,+event,... as WINEDEBUG takes them); wine-run then writes
+    # what they print to build/wine-debug.log.
+    export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=${CALORIES_WINEDEBUG:--all}
     # Every Wine process of the prefix must look for its server's folder in
     # one place, /tmp: Debian 13's Wine aborts ("free(): invalid pointer")
     # when TMPDIR is set at all. The folder goes when the server is stopped

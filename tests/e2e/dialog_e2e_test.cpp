@@ -297,44 +297,49 @@ enum class CloseWay {
   WindowMenu
 };
 
-void CloseBy(const RunningProgram& program, CloseWay way) {
+// Gives the close, or false (with the failed step in the test's output)
+// when a step before it did not reach its condition.
+bool CloseBy(const RunningProgram& program, CloseWay way) {
   switch (way) {
     case CloseWay::Escape:
       PressKey(VK_ESCAPE);
-      break;
+      return true;
     case CloseWay::CloseClick:
-      ClickAt(CenterOf(Control(program, IDCANCEL)));
-      break;
+      return ClickAt(program, CenterOf(Control(program, IDCANCEL)));
     case CloseWay::CloseSpace:
       for (int i = 0; i < 9 && FocusOf(program) != Control(program, IDCANCEL);
            ++i)
-        TabTo(program, Control(program, IDCANCEL), true);
+        if (!TabTo(program, Control(program, IDCANCEL), true)) return false;
       PressKey(VK_SPACE);
-      break;
+      return true;
     case CloseWay::CloseBox:
-      ClickAt(CloseBoxOf(program.dialog));
-      break;
+      return ClickAt(program, CloseBoxOf(program.dialog));
     case CloseWay::AltF4:
       // From an edit box: Wine's combo box takes F4 as "drop the list"
       // even with Alt held.
-      TabTo(program, Control(program, IDC_AGE));
+      if (!TabTo(program, Control(program, IDC_AGE))) return false;
       PressKey(VK_F4, false, true);
-      break;
+      return true;
     case CloseWay::WindowMenu: {
       // Alt+Space opens the window menu; C picks its Close item once the
       // menu (class #32768) is up.
-      TabTo(program, Control(program, IDC_AGE));
+      if (!TabTo(program, Control(program, IDC_AGE))) return false;
       PressKey(VK_SPACE, false, true);
       const DWORD thread = program.process.dwThreadId;
-      WaitUntil([&] {
-        const HWND menu = FindWindowA("#32768", nullptr);
-        return menu != nullptr && IsWindowVisible(menu) &&
-               GetWindowThreadProcessId(menu, nullptr) == thread;
-      });
+      if (!WaitUntil([&] {
+            const HWND menu = FindWindowA("#32768", nullptr);
+            return menu != nullptr && IsWindowVisible(menu) &&
+                   GetWindowThreadProcessId(menu, nullptr) == thread;
+          })) {
+        ADD_FAILURE() << "Alt+Space showed no window menu; "
+                      << FocusReport(program);
+        return false;
+      }
       PressKey('C');
-      break;
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -370,9 +375,10 @@ TEST(DialogClosing, EveryWayOfClosingExitsWithZero) {
         ASSERT_TRUE(WaitUntil([&] {
           return TextOf(Control(program, IDC_RESULT)) == expected &&
                  IsShown(Control(program, IDC_ERROR_ICON)) == (state == 2);
-        }));
+        })) << "Enter gave the result \"" << TextOf(Control(program, IDC_RESULT))
+            << "\"; " << FocusReport(program);
       }
-      CloseBy(program, way.way);
+      ASSERT_TRUE(CloseBy(program, way.way));
       EXPECT_EQ(WaitForExit(program), 0);
       KillProgram(program);
     }
@@ -422,3 +428,4 @@ TEST(DialogStartup, WithoutItsTemplateItEndsAtOnceWithZero) {
       << exe;
   EXPECT_EQ(WaitForExit(program, 15000), 0);
 }
+

@@ -1,5 +1,6 @@
 #include "tools/driver/driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,6 +45,79 @@ void SendKey(WORD virtualKey, bool up) {
   SendInput(1, &input, sizeof input);
 }
 
+// Pointer input at a screen point, in SendInput's absolute coordinates.
+INPUT PointerAt(POINT screen, DWORD flags) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dx =
+      static_cast<LONG>((screen.x * 65535LL + width / 2) / (width - 1));
+  input.mi.dy =
+      static_cast<LONG>((screen.y * 65535LL + height / 2) / (height - 1));
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+// Wine passes a pointer move of SendInput on to the X server as a warp.
+void MovePointer(POINT screen) {
+  INPUT input = PointerAt(screen, 0);
+  SendInput(1, &input, sizeof input);
+}
+
+// Puts the pointer near the screen's bottom right corner, off every dialog
+// (they open centred), so that no dialog sees it enter as it opens or
+// closes. Two moves, as Wine warps the X pointer only when its own idea of
+// the position changes, and that idea may be stale.
+void ParkPointer() {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  MovePointer({width - 20, height - 20});
+  MovePointer({width - 10, height - 10});
+}
+
+// A key that nothing in the dialog acts on, held while a change that brings
+// the dialog's thread an X FocusIn or EnterNotify is under way: handling
+// that event lets go of it, as of any key the X server does not know to be
+// down. Its release is the sign that the event has been handled.
+constexpr WORD kMarkerKey = VK_RSHIFT;
+
+void HoldMarker() { SendKey(kMarkerKey, false); }
+
+// Waits until the dialog's thread has let go of the marker; lets go of it
+// in any case.
+bool AwaitMarkerRelease(const RunningProgram& program, const char* event) {
+  const bool released = WaitUntil(
+      [] { return (GetAsyncKeyState(kMarkerKey) & 0x8000) == 0; },
+      kLongWaitMs);
+  SendKey(kMarkerKey, true);
+  if (!released)
+    std::fprintf(stderr,
+                 "driver: waited %lu ms for the dialog's thread to handle %s "
+                 "(the marker key was still down); %s\n",
+                 kLongWaitMs, event, FocusReport(program).c_str());
+  return released;
+}
+
+bool IsActive(const RunningProgram& program) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetForegroundWindow() == program.dialog &&
+         GetGUIThreadInfo(program.process.dwThreadId, &info) &&
+         info.hwndActive == program.dialog && info.hwndFocus != nullptr &&
+         (info.hwndFocus == program.dialog ||
+          IsChild(program.dialog, info.hwndFocus));
+}
+
+bool AwaitActive(const RunningProgram& program) {
+  if (WaitUntil([&] { return IsActive(program); }, kLongWaitMs)) return true;
+  std::fprintf(stderr,
+               "driver: waited %lu ms for the dialog to be the foreground "
+               "window with its thread's focus in it; %s\n",
+               kLongWaitMs, FocusReport(program).c_str());
+  return false;
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -64,14 +138,31 @@ bool StartProgram(RunningProgram& program, const std::string& exe,
   mutableLine.push_back('\0');
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  ParkPointer();
+  // Held from before the start: the X focus change of the dialog's first
+  // activation can be handled at any time after the dialog shows.
+  HoldMarker();
   if (!CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
-                      0, nullptr, nullptr, &startup, &program.process))
+                      0, nullptr, nullptr, &startup, &program.process)) {
+    SendKey(kMarkerKey, true);
+    std::fprintf(stderr, "driver: cannot start %s (error %lu)\n", exe.c_str(),
+                 GetLastError());
     return false;
+  }
   const DWORD processId = program.process.dwProcessId;
   WaitUntil(
       [&] { return (program.dialog = FindDialogOf(processId)) != nullptr; },
-      30000);
+      kLongWaitMs);
+  QueryPerformanceCounter(&program.shown);
   if (program.dialog == nullptr) {
+    SendKey(kMarkerKey, true);
+    std::fprintf(stderr, "driver: waited %lu ms for the dialog of %s to show\n",
+                 kLongWaitMs, exe.c_str());
+    KillProgram(program);
+    return false;
+  }
+  if (!AwaitMarkerRelease(program, "the X focus change of its first activation") ||
+      !AwaitActive(program)) {
     KillProgram(program);
     return false;
   }
@@ -82,6 +173,8 @@ long WaitForExit(RunningProgram& program, DWORD timeoutMs) {
   if (program.process.hProcess == nullptr) return -1;
   if (WaitForSingleObject(program.process.hProcess, timeoutMs) !=
       WAIT_OBJECT_0) {
+    std::fprintf(stderr, "driver: waited %lu ms for the program to end; %s\n",
+                 timeoutMs, FocusReport(program).c_str());
     KillProgram(program);
     return -1;
   }
@@ -125,13 +218,35 @@ HWND FocusOf(const RunningProgram& program) {
   return info.hwndFocus;
 }
 
+std::string FocusReport(const RunningProgram& program) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(program.process.dwThreadId, &info);
+  char report[160];
+  std::snprintf(report, sizeof report,
+                "seen: foreground %p (the dialog is %p), active %p, focus %p "
+                "(control %d)",
+                static_cast<void*>(GetForegroundWindow()),
+                static_cast<void*>(program.dialog),
+                static_cast<void*>(info.hwndActive),
+                static_cast<void*>(info.hwndFocus),
+                info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0);
+  return report;
+}
+
 int SelectionOf(HWND list) {
   return static_cast<int>(SendMessageA(list, CB_GETCURSEL, 0, 0));
 }
 
 bool Activate(const RunningProgram& program) {
-  SetForegroundWindow(program.dialog);
-  return WaitUntil([&] { return GetForegroundWindow() == program.dialog; });
+  // Already in front: its start waited for its X focus change.
+  if (GetForegroundWindow() != program.dialog) {
+    HoldMarker();
+    SetForegroundWindow(program.dialog);
+    if (!AwaitMarkerRelease(program, "the X focus change of its activation"))
+      return false;
+  }
+  return AwaitActive(program);
 }
 
 void PressKey(WORD virtualKey, bool shift, bool alt) {
@@ -154,24 +269,25 @@ void TypeText(const char* text) {
 
 bool TabTo(const RunningProgram& program, HWND expected, bool backwards) {
   PressKey(VK_TAB, backwards);
-  return WaitUntil([&] { return FocusOf(program) == expected; });
+  if (WaitUntil([&] { return FocusOf(program) == expected; })) return true;
+  std::fprintf(stderr, "driver: %s did not bring the focus to control %d; %s\n",
+               backwards ? "Shift+Tab" : "Tab", GetDlgCtrlID(expected),
+               FocusReport(program).c_str());
+  return false;
 }
 
-void ClickAt(POINT screen) {
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT inputs[3] = {};
-  inputs[0].type = INPUT_MOUSE;
-  inputs[0].mi.dx =
-      static_cast<LONG>((screen.x * 65535LL + width / 2) / (width - 1));
-  inputs[0].mi.dy =
-      static_cast<LONG>((screen.y * 65535LL + height / 2) / (height - 1));
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1] = inputs[0];
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  inputs[2] = inputs[0];
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  SendInput(3, inputs, sizeof inputs[0]);
+bool ClickAt(const RunningProgram& program, POINT screen) {
+  // From off the dialog, so that the move in is an entering, whose X event
+  // is handled before the button goes down.
+  ParkPointer();
+  HoldMarker();
+  MovePointer(screen);
+  if (!AwaitMarkerRelease(program, "the pointer's entering")) return false;
+  // Each button event carries its point too.
+  INPUT inputs[2] = {PointerAt(screen, MOUSEEVENTF_LEFTDOWN),
+                     PointerAt(screen, MOUSEEVENTF_LEFTUP)};
+  SendInput(2, inputs, sizeof inputs[0]);
+  return true;
 }
 
 POINT CenterOf(HWND window) {

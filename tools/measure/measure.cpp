@@ -34,13 +34,12 @@ double Median(std::vector<double> values) {
 // Process start to dialog visible, in milliseconds.
 double StartupTime(const std::string& exe) {
   RunningProgram program;
-  LARGE_INTEGER start, shown;
+  LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
   if (!StartProgram(program, exe)) return -1;
-  QueryPerformanceCounter(&shown);
   PostMessageA(program.dialog, WM_CLOSE, 0, 0);
   WaitForExit(program);
-  return Milliseconds(start, shown);
+  return Milliseconds(start, program.shown);
 }
 
 struct Usage {

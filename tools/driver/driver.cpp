@@ -45,6 +45,18 @@ void SendKey(WORD virtualKey, bool up) {
   SendInput(1, &input, sizeof input);
 }
 
+// A provocation for the soak, never set by the tests: CALORIES_DRIVER_SLOW_MS
+// holds each modifier and each mouse button down that long before the key or
+// the release, as a slow hand or a loaded machine would, so that any X event
+// a dialog's thread handles meanwhile shows what it does to the input.
+void HoldDown() {
+  static const long slowMs = [] {
+    const char* text = std::getenv("CALORIES_DRIVER_SLOW_MS");
+    return text != nullptr ? std::strtol(text, nullptr, 10) : 0L;
+  }();
+  if (slowMs > 0) Sleep(static_cast<DWORD>(slowMs));
+}
+
 // Pointer input at a screen point, in SendInput's absolute coordinates.
 INPUT PointerAt(POINT screen, DWORD flags) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
@@ -76,11 +88,11 @@ void ParkPointer() {
   MovePointer({width - 10, height - 10});
 }
 
-// A key that nothing in the dialog acts on, held while a change that brings
-// the dialog's thread an X FocusIn or EnterNotify is under way: handling
-// that event lets go of it, as of any key the X server does not know to be
-// down. Its release is the sign that the event has been handled.
-constexpr WORD kMarkerKey = VK_RSHIFT;
+// Shift alone, which nothing in the dialog acts on, held while a change that
+// brings the dialog's thread an X FocusIn or EnterNotify is under way:
+// handling that event lets go of it, as of any key the X server does not
+// know to be down. Its release is the sign that the event has been handled.
+constexpr WORD kMarkerKey = VK_SHIFT;
 
 void HoldMarker() { SendKey(kMarkerKey, false); }
 
@@ -118,6 +130,33 @@ bool AwaitActive(const RunningProgram& program) {
   return false;
 }
 
+// A point of the dialog's caption, where a pointer does nothing.
+POINT CaptionOf(HWND dialog) {
+  RECT rect = {};
+  GetWindowRect(dialog, &rect);
+  return {(rect.left + rect.right) / 2,
+          rect.top + GetSystemMetrics(SM_CYFIXEDFRAME) +
+              GetSystemMetrics(SM_CYCAPTION) / 2};
+}
+
+// Waits until the dialog's thread has handled every X event it had coming:
+// the pointer enters its caption from off the dialog with the marker held,
+// and the entering, queued behind those events, lets go of the marker. Twice:
+// a dialog's thread may still hold the X events of its mapping, and handling
+// them asks the X server for the focus, whose FocusIn the second entering
+// comes after.
+bool AwaitXEventsHandled(const RunningProgram& program, const char* change) {
+  for (int round = 0; round < 2; ++round) {
+    ParkPointer();
+    HoldMarker();
+    MovePointer(CaptionOf(program.dialog));
+    const bool handled = AwaitMarkerRelease(program, change);
+    ParkPointer();
+    if (!handled) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -138,13 +177,10 @@ bool StartProgram(RunningProgram& program, const std::string& exe,
   mutableLine.push_back('\0');
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  // Off every dialog, so that none sees the pointer enter as it maps.
   ParkPointer();
-  // Held from before the start: the X focus change of the dialog's first
-  // activation can be handled at any time after the dialog shows.
-  HoldMarker();
   if (!CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
                       0, nullptr, nullptr, &startup, &program.process)) {
-    SendKey(kMarkerKey, true);
     std::fprintf(stderr, "driver: cannot start %s (error %lu)\n", exe.c_str(),
                  GetLastError());
     return false;
@@ -155,14 +191,13 @@ bool StartProgram(RunningProgram& program, const std::string& exe,
       kLongWaitMs);
   QueryPerformanceCounter(&program.shown);
   if (program.dialog == nullptr) {
-    SendKey(kMarkerKey, true);
     std::fprintf(stderr, "driver: waited %lu ms for the dialog of %s to show\n",
                  kLongWaitMs, exe.c_str());
     KillProgram(program);
     return false;
   }
-  if (!AwaitMarkerRelease(program, "the X focus change of its first activation") ||
-      !AwaitActive(program)) {
+  if (!AwaitActive(program) ||
+      !AwaitXEventsHandled(program, "the X events of its start")) {
     KillProgram(program);
     return false;
   }
@@ -239,19 +274,17 @@ int SelectionOf(HWND list) {
 }
 
 bool Activate(const RunningProgram& program) {
-  // Already in front: its start waited for its X focus change.
-  if (GetForegroundWindow() != program.dialog) {
-    HoldMarker();
-    SetForegroundWindow(program.dialog);
-    if (!AwaitMarkerRelease(program, "the X focus change of its activation"))
-      return false;
-  }
-  return AwaitActive(program);
+  // Already in front: its start waited for its X events.
+  if (GetForegroundWindow() == program.dialog) return AwaitActive(program);
+  SetForegroundWindow(program.dialog);
+  return AwaitActive(program) &&
+         AwaitXEventsHandled(program, "the X events of its activation");
 }
 
 void PressKey(WORD virtualKey, bool shift, bool alt) {
   if (shift) SendKey(VK_SHIFT, false);
   if (alt) SendKey(VK_MENU, false);
+  if (shift || alt) HoldDown();
   SendKey(virtualKey, false);
   SendKey(virtualKey, true);
   if (alt) SendKey(VK_MENU, true);
@@ -284,9 +317,11 @@ bool ClickAt(const RunningProgram& program, POINT screen) {
   MovePointer(screen);
   if (!AwaitMarkerRelease(program, "the pointer's entering")) return false;
   // Each button event carries its point too.
-  INPUT inputs[2] = {PointerAt(screen, MOUSEEVENTF_LEFTDOWN),
-                     PointerAt(screen, MOUSEEVENTF_LEFTUP)};
-  SendInput(2, inputs, sizeof inputs[0]);
+  INPUT down = PointerAt(screen, MOUSEEVENTF_LEFTDOWN);
+  INPUT up = PointerAt(screen, MOUSEEVENTF_LEFTUP);
+  SendInput(1, &down, sizeof down);
+  HoldDown();
+  SendInput(1, &up, sizeof up);
   return true;
 }
 

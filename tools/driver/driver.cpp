@@ -157,6 +157,30 @@ bool AwaitXEventsHandled(const RunningProgram& program, const char* change) {
   return true;
 }
 
+// Makes the dialog the foreground window and waits until its thread has
+// handled its X events with the dialog still active. Handling a FocusOut
+// left over from an earlier loss of the X focus gives the foreground to the
+// desktop (Wine's X11 driver does so when the foreground window loses the X
+// focus), so the dialog is brought back and the wait made again, until it
+// holds or the time runs out.
+bool SettleInFront(const RunningProgram& program, const char* change) {
+  const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
+  for (;;) {
+    if (GetForegroundWindow() != program.dialog)
+      SetForegroundWindow(program.dialog);
+    if (!AwaitActive(program) || !AwaitXEventsHandled(program, change))
+      return false;
+    if (IsActive(program)) return true;
+    if (GetTickCount64() > deadline) {
+      std::fprintf(stderr,
+                   "driver: for %lu ms the dialog lost the foreground as its "
+                   "thread handled its X events; %s\n",
+                   kLongWaitMs, FocusReport(program).c_str());
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -196,8 +220,7 @@ bool StartProgram(RunningProgram& program, const std::string& exe,
     KillProgram(program);
     return false;
   }
-  if (!AwaitActive(program) ||
-      !AwaitXEventsHandled(program, "the X events of its start")) {
+  if (!SettleInFront(program, "the X events of its start")) {
     KillProgram(program);
     return false;
   }
@@ -274,11 +297,9 @@ int SelectionOf(HWND list) {
 }
 
 bool Activate(const RunningProgram& program) {
-  // Already in front: its start waited for its X events.
-  if (GetForegroundWindow() == program.dialog) return AwaitActive(program);
-  SetForegroundWindow(program.dialog);
-  return AwaitActive(program) &&
-         AwaitXEventsHandled(program, "the X events of its activation");
+  // Even when it is in front already: it may have come there by another
+  // program's ending, with X events of its own still to handle.
+  return SettleInFront(program, "the X events of its activation");
 }
 
 void PressKey(WORD virtualKey, bool shift, bool alt) {

@@ -67,8 +67,8 @@ int SelectionOf(HWND list);
 std::string FocusReport(const RunningProgram& program);
 
 // Brings the dialog to the front so that input reaches it, and waits until
-// its thread is active with the focus in it and has handled the X focus
-// change.
+// its thread has handled every X event it had coming with the dialog still
+// active and the focus in it.
 bool Activate(const RunningProgram& program);
 
 // Keyboard input: a virtual key (with optional modifiers), or text typed

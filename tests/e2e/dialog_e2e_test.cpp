@@ -344,6 +344,31 @@ bool CloseBy(const RunningProgram& program, CloseWay way) {
 
 }  // namespace
 
+// Starts a copy, brings it to the output state (0: just opened, 1: an
+// estimate shown, 2: an error reported) and closes it the given way.
+void CloseFromState(RunningProgram& program, CloseWay way, int state) {
+  ASSERT_TRUE(StartProgram(program, ProgramPath()));
+  ASSERT_TRUE(Activate(program));
+  if (state > 0) {
+    if (state == 1) {
+      const int ids[] = {IDC_AGE, IDC_WEIGHT, IDC_FEET, IDC_INCHES};
+      const char* texts[] = {"30", "150", "5", "10"};
+      for (int i = 0; i < 4; ++i)
+        SendMessageA(Control(program, ids[i]), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(texts[i]));
+    }
+    PressKey(VK_RETURN);
+    const char* expected = state == 1 ? "2017" : "";
+    ASSERT_TRUE(WaitUntil([&] {
+      return TextOf(Control(program, IDC_RESULT)) == expected &&
+             IsShown(Control(program, IDC_ERROR_ICON)) == (state == 2);
+    })) << "Enter gave the result \"" << TextOf(Control(program, IDC_RESULT))
+        << "\"; " << FocusReport(program);
+  }
+  ASSERT_TRUE(CloseBy(program, way));
+  EXPECT_EQ(WaitForExit(program), 0);
+}
+
 TEST(DialogClosing, EveryWayOfClosingExitsWithZero) {
   const struct {
     const char* name;
@@ -354,39 +379,31 @@ TEST(DialogClosing, EveryWayOfClosingExitsWithZero) {
               {"close box", CloseWay::CloseBox},
               {"Alt+F4", CloseWay::AltF4},
               {"Close in the window menu", CloseWay::WindowMenu}};
-  // Each way from the three output states: just opened, an estimate shown,
-  // an error reported.
+  // Each way from the three output states.
   for (const auto& way : ways) {
     for (int state = 0; state < 3; ++state) {
       SCOPED_TRACE(std::string(way.name) + ", state " + std::to_string(state));
-      RunningProgram program;
-      ASSERT_TRUE(StartProgram(program, ProgramPath()));
-      ASSERT_TRUE(Activate(program));
-      if (state > 0) {
-        if (state == 1) {
-          const int ids[] = {IDC_AGE, IDC_WEIGHT, IDC_FEET, IDC_INCHES};
-          const char* texts[] = {"30", "150", "5", "10"};
-          for (int i = 0; i < 4; ++i)
-            SendMessageA(Control(program, ids[i]), WM_SETTEXT, 0,
-                         reinterpret_cast<LPARAM>(texts[i]));
-        }
-        PressKey(VK_RETURN);
-        const char* expected = state == 1 ? "2017" : "";
-        ASSERT_TRUE(WaitUntil([&] {
-          return TextOf(Control(program, IDC_RESULT)) == expected &&
-                 IsShown(Control(program, IDC_ERROR_ICON)) == (state == 2);
-        })) << "Enter gave the result \"" << TextOf(Control(program, IDC_RESULT))
-            << "\"; " << FocusReport(program);
-      }
-      ASSERT_TRUE(CloseBy(program, way.way));
-      EXPECT_EQ(WaitForExit(program), 0);
+      RunningProgram program = {};
+      CloseFromState(program, way.way, state);
+      // A copy left running would hold the test's output open.
       KillProgram(program);
+      if (HasFatalFailure()) return;
     }
   }
 }
 
-TEST(DialogStartup, CommandLineIsIgnored) {
-  RunningProgram program;
+// Copies that a failed step leaves running are ended: one would hold the
+// test's output open.
+class DialogStartup : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (RunningProgram& copy : copies_) KillProgram(copy);
+  }
+  RunningProgram copies_[2] = {};
+};
+
+TEST_F(DialogStartup, CommandLineIsIgnored) {
+  RunningProgram& program = copies_[0];
   ASSERT_TRUE(
       StartProgram(program, ProgramPath(), "/? --help 42 \"quoted arg\""));
   EXPECT_EQ(SelectionOf(Control(program, IDC_GENDER)), 0);
@@ -396,8 +413,9 @@ TEST(DialogStartup, CommandLineIsIgnored) {
   EXPECT_EQ(WaitForExit(program), 0);
 }
 
-TEST(DialogStartup, TwoCopiesRunSideBySide) {
-  RunningProgram first, second;
+TEST_F(DialogStartup, TwoCopiesRunSideBySide) {
+  RunningProgram& first = copies_[0];
+  RunningProgram& second = copies_[1];
   ASSERT_TRUE(StartProgram(first, ProgramPath()));
   ASSERT_TRUE(StartProgram(second, ProgramPath()));
   EXPECT_NE(first.dialog, second.dialog);
@@ -415,13 +433,13 @@ TEST(DialogStartup, TwoCopiesRunSideBySide) {
   EXPECT_EQ(WaitForExit(first), 0);
 }
 
-TEST(DialogStartup, WithoutItsTemplateItEndsAtOnceWithZero) {
+TEST_F(DialogStartup, WithoutItsTemplateItEndsAtOnceWithZero) {
   // The same program built without its dialog template.
   std::string exe = ProgramPath();
   exe.insert(exe.size() - 4, "NoTemplate");
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  RunningProgram program = {};
+  RunningProgram& program = copies_[0];
   std::string line = "\"" + exe + "\"";
   ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0,
                              nullptr, nullptr, &startup, &program.process))

@@ -96,19 +96,48 @@ constexpr WORD kMarkerKey = VK_SHIFT;
 
 void HoldMarker() { SendKey(kMarkerKey, false); }
 
-// Waits until the dialog's thread has let go of the marker; lets go of it
-// in any case.
-bool AwaitMarkerRelease(const RunningProgram& program, const char* event) {
+// Waits until the dialog's thread has let go of the marker, or for at most
+// timeoutMs; lets go of it in any case.
+bool AwaitMarkerRelease(DWORD timeoutMs) {
   const bool released = WaitUntil(
-      [] { return (GetAsyncKeyState(kMarkerKey) & 0x8000) == 0; },
-      kLongWaitMs);
+      [] { return (GetAsyncKeyState(kMarkerKey) & 0x8000) == 0; }, timeoutMs);
   SendKey(kMarkerKey, true);
-  if (!released)
-    std::fprintf(stderr,
-                 "driver: waited %lu ms for the dialog's thread to handle %s "
-                 "(the marker key was still down); %s\n",
-                 kLongWaitMs, event, FocusReport(program).c_str());
   return released;
+}
+
+void ReportMarkerStillDown(const RunningProgram& program, const char* event) {
+  std::fprintf(stderr,
+               "driver: waited %lu ms for the dialog's thread to handle %s "
+               "(the marker key was still down); %s\n",
+               kLongWaitMs, event, FocusReport(program).c_str());
+}
+
+// How long an entering may go unhandled before the pointer enters again: a
+// dialog's thread that had already read its X events off the connection
+// sleeps until something new arrives on it.
+constexpr DWORD kNudgeMs = 2000;
+
+// Enters the dialog at a point from off it with the marker held, again
+// every kNudgeMs, until its thread has handled an entering. Counts the
+// enterings in *tries.
+bool EnterAndAwaitHandling(const RunningProgram& program, POINT point,
+                           const char* event, int* tries = nullptr) {
+  const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
+  int count = 0;
+  do {
+    ParkPointer();
+    HoldMarker();
+    MovePointer(point);
+    ++count;
+    if (tries != nullptr) *tries = count;
+    if (AwaitMarkerRelease(kNudgeMs)) return true;
+    std::fprintf(stderr,
+                 "driver: an entering was not handled in %lu ms; entering "
+                 "again\n",
+                 kNudgeMs);
+  } while (GetTickCount64() < deadline);
+  ReportMarkerStillDown(program, event);
+  return false;
 }
 
 bool IsActive(const RunningProgram& program) {
@@ -141,20 +170,28 @@ POINT CaptionOf(HWND dialog) {
 
 // Waits until the dialog's thread has handled every X event it had coming:
 // the pointer enters its caption from off the dialog with the marker held,
-// and the entering, queued behind those events, lets go of the marker. Twice:
-// a dialog's thread may still hold the X events of its mapping, and handling
-// them asks the X server for the focus, whose FocusIn the second entering
-// comes after.
+// and the entering, queued behind those events, lets go of the marker. At
+// least twice, the last time at the first entering: a dialog's thread may
+// still hold the X events of its mapping, and handling them asks the X
+// server for the focus, whose FocusIn the second entering comes after; an
+// entering made again may leave the one before it still to be handled.
 bool AwaitXEventsHandled(const RunningProgram& program, const char* change) {
-  for (int round = 0; round < 2; ++round) {
-    ParkPointer();
-    HoldMarker();
-    MovePointer(CaptionOf(program.dialog));
-    const bool handled = AwaitMarkerRelease(program, change);
+  const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
+  for (int round = 1;; ++round) {
+    int tries = 0;
+    const bool handled = EnterAndAwaitHandling(
+        program, CaptionOf(program.dialog), change, &tries);
     ParkPointer();
     if (!handled) return false;
+    if (round >= 2 && tries == 1) return true;
+    if (GetTickCount64() > deadline) {
+      std::fprintf(stderr,
+                   "driver: for %lu ms no entering of the dialog was handled "
+                   "at the first try, after %s; %s\n",
+                   kLongWaitMs, change, FocusReport(program).c_str());
+      return false;
+    }
   }
-  return true;
 }
 
 // Makes the dialog the foreground window and waits until its thread has
@@ -333,10 +370,8 @@ bool TabTo(const RunningProgram& program, HWND expected, bool backwards) {
 bool ClickAt(const RunningProgram& program, POINT screen) {
   // From off the dialog, so that the move in is an entering, whose X event
   // is handled before the button goes down.
-  ParkPointer();
-  HoldMarker();
-  MovePointer(screen);
-  if (!AwaitMarkerRelease(program, "the pointer's entering")) return false;
+  if (!EnterAndAwaitHandling(program, screen, "the pointer's entering"))
+    return false;
   // Each button event carries its point too.
   INPUT down = PointerAt(screen, MOUSEEVENTF_LEFTDOWN);
   INPUT up = PointerAt(screen, MOUSEEVENTF_LEFTUP);

@@ -342,8 +342,6 @@ bool CloseBy(const RunningProgram& program, CloseWay way) {
   return false;
 }
 
-}  // namespace
-
 // Starts a copy, brings it to the output state (0: just opened, 1: an
 // estimate shown, 2: an error reported) and closes it the given way.
 void CloseFromState(RunningProgram& program, CloseWay way, int state) {
@@ -368,6 +366,8 @@ void CloseFromState(RunningProgram& program, CloseWay way, int state) {
   ASSERT_TRUE(CloseBy(program, way));
   EXPECT_EQ(WaitForExit(program), 0);
 }
+
+}  // namespace
 
 TEST(DialogClosing, EveryWayOfClosingExitsWithZero) {
   const struct {

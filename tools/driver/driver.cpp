@@ -105,46 +105,48 @@ bool AwaitMarkerRelease(DWORD timeoutMs) {
   return released;
 }
 
-void ReportMarkerStillDown(const RunningProgram& program, const char* event) {
-  std::fprintf(stderr,
-               "driver: waited %lu ms for the dialog's thread to handle %s "
-               "(the marker key was still down); %s\n",
-               kLongWaitMs, event, FocusReport(program).c_str());
-}
-
 // How long an entering may go unhandled before the pointer enters again: a
 // dialog's thread that had already read its X events off the connection
 // sleeps until something new arrives on it.
 constexpr DWORD kNudgeMs = 2000;
 
 // Enters the dialog at a point from off it with the marker held, again
-// every kNudgeMs, until its thread has handled an entering. Counts the
-// enterings in *tries.
-bool EnterAndAwaitHandling(const RunningProgram& program, POINT point,
-                           const char* event, int* tries = nullptr) {
+// every kNudgeMs, until its thread has handled an entering. Gives the number
+// of enterings it took, or 0 when none was handled in time.
+int EnterUntilHandled(const RunningProgram& program, POINT point,
+                      const char* event) {
   const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
-  int count = 0;
+  int tries = 0;
   do {
     ParkPointer();
     HoldMarker();
     MovePointer(point);
-    ++count;
-    if (tries != nullptr) *tries = count;
-    if (AwaitMarkerRelease(kNudgeMs)) return true;
+    ++tries;
+    if (AwaitMarkerRelease(kNudgeMs)) return tries;
     std::fprintf(stderr,
                  "driver: an entering was not handled in %lu ms; entering "
                  "again\n",
                  kNudgeMs);
   } while (GetTickCount64() < deadline);
-  ReportMarkerStillDown(program, event);
-  return false;
+  std::fprintf(stderr,
+               "driver: waited %lu ms for the dialog's thread to handle %s "
+               "(the marker key was still down); %s\n",
+               kLongWaitMs, event, FocusReport(program).c_str());
+  return 0;
+}
+
+// What the dialog's thread has: its active and focus windows (none when
+// the thread is gone).
+GUITHREADINFO ThreadInfoOf(const RunningProgram& program) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(program.process.dwThreadId, &info);
+  return info;
 }
 
 bool IsActive(const RunningProgram& program) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
+  const GUITHREADINFO info = ThreadInfoOf(program);
   return GetForegroundWindow() == program.dialog &&
-         GetGUIThreadInfo(program.process.dwThreadId, &info) &&
          info.hwndActive == program.dialog && info.hwndFocus != nullptr &&
          (info.hwndFocus == program.dialog ||
           IsChild(program.dialog, info.hwndFocus));
@@ -178,11 +180,10 @@ POINT CaptionOf(HWND dialog) {
 bool AwaitXEventsHandled(const RunningProgram& program, const char* change) {
   const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
   for (int round = 1;; ++round) {
-    int tries = 0;
-    const bool handled = EnterAndAwaitHandling(
-        program, CaptionOf(program.dialog), change, &tries);
+    const int tries =
+        EnterUntilHandled(program, CaptionOf(program.dialog), change);
     ParkPointer();
-    if (!handled) return false;
+    if (tries == 0) return false;
     if (round >= 2 && tries == 1) return true;
     if (GetTickCount64() > deadline) {
       std::fprintf(stderr,
@@ -307,16 +308,11 @@ bool IsShown(HWND window) {
 }
 
 HWND FocusOf(const RunningProgram& program) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(program.process.dwThreadId, &info)) return nullptr;
-  return info.hwndFocus;
+  return ThreadInfoOf(program).hwndFocus;
 }
 
 std::string FocusReport(const RunningProgram& program) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  GetGUIThreadInfo(program.process.dwThreadId, &info);
+  const GUITHREADINFO info = ThreadInfoOf(program);
   char report[160];
   std::snprintf(report, sizeof report,
                 "seen: foreground %p (the dialog is %p), active %p, focus %p "
@@ -370,7 +366,7 @@ bool TabTo(const RunningProgram& program, HWND expected, bool backwards) {
 bool ClickAt(const RunningProgram& program, POINT screen) {
   // From off the dialog, so that the move in is an entering, whose X event
   // is handled before the button goes down.
-  if (!EnterAndAwaitHandling(program, screen, "the pointer's entering"))
+  if (EnterUntilHandled(program, screen, "the pointer's entering") == 0)
     return false;
   // Each button event carries its point too.
   INPUT down = PointerAt(screen, MOUSEEVENTF_LEFTDOWN);

@@ -11,9 +11,8 @@
 #   CALORIES_TEMP           files of its own
 # and never on anything named by the caller's environment.
 
-CALORIES_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-# shellcheck source=scripts/wine-env.sh
-source "$CALORIES_ROOT/scripts/wine-env.sh"
+# shellcheck source=scripts/lib/wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 
 calories_guard() {
   CALORIES_CHILD=""
@@ -28,7 +27,7 @@ calories_guard() {
   # Temporary files of what the run starts (compilers, ctest...) go under
   # build/, so none is left in /tmp. (Wine runs without TMPDIR: see
   # calories_wine_env.)
-  CALORIES_TMPDIR=$CALORIES_ROOT/build/tmp
+  CALORIES_TMPDIR=$CALORIES_BUILD/tmp
   mkdir -p "$CALORIES_TMPDIR"
   export TMPDIR=$CALORIES_TMPDIR
   calories_xdg_env
@@ -43,7 +42,7 @@ calories_cleanup() {
   set +e
   [ -z "$CALORIES_CHILD" ] || calories_end_tree "$CALORIES_CHILD"
   [ -z "$CALORIES_SESSION" ] || "$CALORIES_ROOT/scripts/lib/wine-session" down
-  [ -z "$CALORIES_PREFIX_SERVER" ] || calories_wineserver_stop "$CALORIES_ROOT/build/wine-prefix"
+  [ -z "$CALORIES_PREFIX_SERVER" ] || calories_wineserver_stop "$CALORIES_PREFIX"
   [ ${#CALORIES_TEMP[@]} -eq 0 ] || rm -rf "${CALORIES_TEMP[@]}"
   rmdir "$CALORIES_TMPDIR" 2>/dev/null
   exit "$status"

@@ -1,22 +1,65 @@
-# shellcheck shell=bash
-# Installs Debian packages that are missing; sourced by the scripts.
-# Uses sudo when not root, and only when something is missing.
-#   ensure_packages PKG...
+# shellcheck shell=bash disable=SC2034 # its variables are for the files that source it
+# Every Debian package the scripts install, and the one installer. Sourced
+# by scripts/lib/windows.sh, scripts/lib/wine-setup, scripts/release and
+# scripts/fresh-machine.
+#   ensure_packages PKG...   installs those not installed yet
+#   calories_install PKG...  installs them (NAME/SUITE takes one from SUITE)
 # The names exist on Debian 12 and 13 alike (unversioned where Debian has
 # them), so one list serves both releases.
+#
+# The rule on recommends: they are left out (--no-install-recommends), but
+# for Wine's packages (WINE_PACKAGES). Wine's X libraries, Mesa and fonts
+# come in only as Wine's recommendations, and Wine loads them at run time:
+# without them the dialog would draw differently or not at all.
 
-# The script's name, for the one line that says what it cannot do.
-CALORIES_SCRIPT=${CALORIES_SCRIPT:-scripts/${0##*/}}
+# shellcheck source=scripts/lib/paths.sh
+source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
+
+# Building the 32-bit exe: CMake and Ninja, and the cross toolchain.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686 mingw-w64-i686-dev)
+
+# Running it: Wine with its 32-bit part (from the i386 architecture), Wine's
+# own fonts (Tahoma for the dialog font, Marlett for the caption buttons:
+# only a recommendation of Wine's, so named here), a display server, and
+# tools for screenshots (x11-apps: xwd; x11-utils: xwininfo; imagemagick:
+# import).
+WINE_PACKAGES=(wine wine64 wine32:i386 fonts-wine xvfb x11-apps x11-utils imagemagick)
+
+# On a kernel that runs no 32-bit x86 code, qemu runs Wine's 32-bit part
+# (scripts/lib/wine-setup). qemu-user recommends qemu-user-binfmt, which
+# pins its exact version: both are taken from one suite.
+QEMU_PACKAGES=(qemu-user qemu-user-binfmt)
+
+# What the native build, tests, fuzzing and benchmarks need beside the
+# Windows side: gcc, clang with its sanitizer and libFuzzer runtimes,
+# llvm's symbolizer, GoogleTest (also built from source for the Windows
+# tests) and Benchmark; and lld, with llvm's llvm-windres, for the exe's
+# second build, by clang.
+TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev)
+
+# The release workflow: the exe, its image test built natively with
+# GoogleTest, the ZIP, and git for the commit it records.
+RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" g++ libgtest-dev zip git)
+
+# scripts/fresh-machine builds its systems with it.
+FRESH_MACHINE_PACKAGES=(mmdebstrap)
+
+SUPPORTED_RELEASES="Debian 12 (bookworm) and 13 (trixie)"
+
+# Set once apt-get update has run in this run: it runs again only after a
+# source or an architecture was added (which unsets this).
+CALORIES_APT_UPDATED=${CALORIES_APT_UPDATED:-}
+calories_apt_log_started=""
 
 # calories_can_install WHAT: whether this system can install WHAT (a
 # description for the message): Debian's package tools, and root or sudo.
 # Otherwise says, in one line, what is needed.
 calories_can_install() {
-  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
-    echo "$CALORIES_SCRIPT: needs $1, installed with Debian's apt-get and dpkg, which this system lacks (supported: Debian 12 and 13)" >&2
+  if ! command -v dpkg-query > /dev/null || ! command -v apt-get > /dev/null; then
+    echo "$CALORIES_SCRIPT: needs $1, installed with Debian's apt-get and dpkg, which this system lacks (supported: $SUPPORTED_RELEASES)" >&2
     return 1
   fi
-  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo > /dev/null; then
     echo "$CALORIES_SCRIPT: needs $1, and installing takes root: run it as root, or install sudo and give this user sudo rights" >&2
     return 1
   fi
@@ -29,36 +72,88 @@ as_root() {
 # calories_missing_packages PKG...: prints those not installed, one a line.
 calories_missing_packages() {
   local pkg
-  command -v dpkg-query >/dev/null || { printf '%s\n' "$@"; return 0; }
+  command -v dpkg-query > /dev/null || { printf '%s\n' "$@"; return 0; }
   for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
+    dpkg-query -W -f='${Status}' "$pkg" 2> /dev/null | grep -q 'install ok installed' || echo "$pkg"
   done
+}
+
+# calories_apt_log_start: starts this run's install log anew, once. It is
+# made by the user's shell, so it stays the user's when apt-get runs by
+# sudo, and scripts/lib/wine-setup, run as root, adds to it.
+calories_apt_log_start() {
+  [ -z "$calories_apt_log_started" ] || return 0
+  mkdir -p "$(dirname "$CALORIES_APT_LOG")" && : > "$CALORIES_APT_LOG" || return 1
+  calories_apt_log_started=1
+}
+
+# calories_apt ARGS...: apt-get ARGS as root, its output added to the log.
+calories_apt() {
+  calories_apt_log_start || return 1
+  echo "# apt-get $*" >> "$CALORIES_APT_LOG"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Use-Pty=0 "$@" >> "$CALORIES_APT_LOG" 2>&1
+}
+
+# calories_keeps_recommends PKG: whether PKG is installed with its
+# recommendations (the rule at the top).
+calories_keeps_recommends() {
+  local p
+  for p in "${WINE_PACKAGES[@]}"; do
+    [ "${1%%/*}" != "$p" ] || return 0
+  done
+  return 1
+}
+
+calories_install() {
+  local pkg plain=() kept=()
+  for pkg in "$@"; do
+    if calories_keeps_recommends "$pkg"; then kept+=("$pkg"); else plain+=("$pkg"); fi
+  done
+  echo "Installing: $* (apt's output: $(calories_shown "$CALORIES_APT_LOG"))"
+  if { [ -n "$CALORIES_APT_UPDATED" ] || { calories_apt update && CALORIES_APT_UPDATED=1; }; } &&
+    { [ ${#plain[@]} -eq 0 ] || calories_apt install -y --no-install-recommends "${plain[@]}"; } &&
+    { [ ${#kept[@]} -eq 0 ] || calories_apt install -y "${kept[@]}"; }; then
+    return 0
+  fi
+  calories_apt_failure "$@" >&2
+  return 1
 }
 
 ensure_packages() {
   local missing=()
   mapfile -t missing < <(calories_missing_packages "$@")
-  [ ${#missing[@]} -eq 0 ] && return 0
+  [ ${#missing[@]} -gt 0 ] || return 0
   calories_can_install "the packages ${missing[*]}" || return 1
-  echo "Installing: ${missing[*]}"
-  if [ -z "${CALORIES_APT_UPDATED:-}" ]; then
-    as_root apt-get update -q || return 1
-    CALORIES_APT_UPDATED=1
-  fi
-  as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  calories_install "${missing[@]}"
 }
 
-# Building the 32-bit exe: CMake and Ninja, and the cross toolchain (Wine
-# comes with scripts/wine-env.sh).
-WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686 mingw-w64-i686-dev)
-
-# What the native build, tests, fuzzing and benchmarks need beside that:
-# gcc, clang with its sanitizer and libFuzzer runtimes, llvm's symbolizer,
-# GoogleTest (also built from source for the Windows tests) and Benchmark;
-# and lld, with llvm's llvm-windres, for the exe's second build, by clang.
-TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev)
-
-# The release workflow: the exe, its image test built natively with
-# GoogleTest, the ZIP, and git for the commit it records.
-RELEASE_PACKAGES=("${WINDOWS_PACKAGES[@]}" g++ libgtest-dev zip git)
+# calories_apt_failure PKG...: the one line that says why apt could not
+# install PKG..., read from the log: the packages apt names, why, this
+# system and the supported ones, and where apt's own words are. The reason
+# comes from the command that failed (the log's last part), but a package
+# that cannot be found counts as the network's fault when the package lists
+# could not be fetched.
+calories_apt_failure() {
+  local log=$CALORIES_APT_LOG last why named="" system
+  last=$(awk '/^# apt-get / { part = "" } { part = part $0 "\n" } END { printf "%s", part }' "$log")
+  if grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' <<< "$last"; then
+    why="another program holds the package system's lock (apt, or an update running); try again when it ends"
+  elif grep -qE 'Temporary failure resolving|Could not resolve|Could not connect|Network is unreachable|Failed to fetch|Unable to fetch' <<< "$last" ||
+    { grep -qE 'Unable to locate package|has no installation candidate' <<< "$last" &&
+      grep -qE 'Failed to fetch|Some index files failed to download' "$log"; }; then
+    why="Debian's archive cannot be reached (no network?)"
+  elif grep -qE 'unmet dependencies|Unsatisfied dependencies|Unable to correct problems|Unable to satisfy dependencies' <<< "$last"; then
+    # " PKG : Depends: ..." names each package whose dependencies fail.
+    named=$(sed -n 's/^ \([^ ]\{1,\}\) : .*Depends: .*/\1/p' <<< "$last" | sort -u | paste -sd' ' -)
+    why="their dependencies cannot be met from this Debian's archive"
+  elif grep -qE 'Unable to locate package|has no installation candidate' <<< "$last"; then
+    named=$(sed -n -E "s/^(E|Error): (Unable to locate package (.*)|Package '(.*)' has no installation candidate)\$/\\3\\4/p" <<< "$last" |
+      sort -u | paste -sd' ' -)
+    why="not in this Debian's archive"
+  else
+    why="apt-get failed"
+  fi
+  # shellcheck source=/dev/null
+  system=$(. /etc/os-release 2> /dev/null && echo "$PRETTY_NAME")
+  echo "$CALORIES_SCRIPT: cannot install ${named:-$*}: $why (this system: ${system:-unknown}; supported: $SUPPORTED_RELEASES); apt's output: $(calories_shown "$log")"
+}

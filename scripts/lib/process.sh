@@ -1,85 +1,98 @@
 # shellcheck shell=bash
 # Processes by identity rather than by name, so that the scripts end only
-# what they started. Sourced by scripts/wine-env.sh.
+# what they started; and the one way they end a set of processes. Used by
+# scripts/lib/guard.sh, wine.sh, session.sh, wine-session, scripts/soak,
+# scripts/fresh-machine and the scripts' own tests.
 
-# calories_process_id PID: the running process as "PID:START" (START: when
-# it started, in clock ticks since boot), which a reused PID does not
-# match. Fails for no such process or a zombie.
+# calories_read_stat PID: reads /proc/PID/stat into calories_stat, the
+# fields after the command name (which may hold spaces): [0] the state,
+# [1] the parent, [3] the session, [19] the start time in clock ticks
+# since boot. Fails for no such process.
+calories_stat=()
+calories_read_stat() {
+  local stat
+  read -r stat 2> /dev/null < "/proc/$1/stat" || return 1
+  read -r -a calories_stat <<< "${stat##*) }"
+}
+
+# calories_process_id PID: the running process as "PID:START", which a
+# reused PID does not match. Fails for no such process or a zombie.
 calories_process_id() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
-    # Fields after the command name, which may hold spaces: state first, start time 20th.
-    stat=${stat##*) }
-    # shellcheck disable=SC2086
-    set -- "$1" $stat
-    [ "$2" != Z ] || return 1
-    echo "$1:${21}"
+  calories_read_stat "$1" && [ "${calories_stat[0]}" != Z ] || return 1
+  echo "$1:${calories_stat[19]}"
 }
 
 # calories_alive ID: whether the process ID (from calories_process_id) runs.
 calories_alive() {
-    [ "$(calories_process_id "${1%%:*}")" = "$1" ]
+  [ "$(calories_process_id "${1%%:*}")" = "$1" ]
 }
 
 calories_gone() {
-    ! calories_alive "$1"
+  ! calories_alive "$1"
 }
 
 # calories_wait_for SECONDS CMD...: waits until CMD succeeds, testing it
 # every tenth of a second; fails if it still does not after SECONDS.
 calories_wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }
 
 # calories_descendants PID: the processes under PID (children, theirs...),
 # read from /proc: a minimal system has no ps until its packages are in.
 calories_descendants() {
-    local p stat
-    for p in /proc/[0-9]*; do
-        read -r stat 2> /dev/null < "$p/stat" || continue
-        # Fields after the command name, which may hold spaces: state, then the parent.
-        stat=${stat##*) }
-        stat=${stat#* }
-        echo "${p#/proc/} ${stat%% *}"
-    done | awk -v root="$1" '
-        { parent[$1] = $2 }
-        END {
-            for (p in parent) {
-                q = parent[p]
-                while (q != root && (q in parent) && q > 1) q = parent[q]
-                if (q == root) print p
-            }
-        }'
+  local p
+  for p in /proc/[0-9]*; do
+    calories_read_stat "${p#/proc/}" && echo "${p#/proc/} ${calories_stat[1]}"
+  done | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END {
+      for (p in parent) {
+        q = parent[p]
+        while (q != root && (q in parent) && q > 1) q = parent[q]
+        if (q == root) print p
+      }
+    }'
+}
+
+# calories_end_all SECONDS LISTER [ARGS...]: ends the processes that
+# LISTER ARGS prints (PIDs, separated by white space). The caller's LISTER
+# says which are its own; it is asked anew each round, so that a process
+# started meanwhile is ended too. SIGTERM every tenth of a second until
+# none is left, and after SECONDS SIGKILL to those left. Fails if some are
+# still there 5 s after that.
+calories_end_all() {
+  local deadline=$((SECONDS + $1)) pids=""
+  shift
+  while pids=$("$@") && [ -n "$pids" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2> /dev/null || true
+    sleep 0.1
+  done
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2> /dev/null || true
+  calories_wait_for 5 calories_none_of "$@"
+}
+
+# calories_none_of LISTER [ARGS...]: whether LISTER ARGS prints nothing.
+calories_none_of() {
+  [ -z "$("$@")" ]
+}
+
+# calories_tree PID: PID, while it runs, and every process under it.
+calories_tree() {
+  calories_descendants "$1"
+  if calories_process_id "$1" > /dev/null; then echo "$1"; fi
 }
 
 # calories_end_tree PID: ends PID, a child of this shell, with every process
-# under it: SIGTERM, again to any that appear meanwhile, and after 10 s
-# SIGKILL to what is left.
+# under it, and reaps it.
 calories_end_tree() {
-    local pids deadline=$((SECONDS + 10))
-    while :; do
-        pids=$(calories_descendants "$1")
-        calories_process_id "$1" > /dev/null || [ -n "$pids" ] || break
-        [ "$SECONDS" -lt "$deadline" ] || break
-        # shellcheck disable=SC2086
-        kill -TERM $pids "$1" 2> /dev/null || true
-        sleep 0.1
-    done
-    # shellcheck disable=SC2086
-    # shellcheck disable=SC2046
-    kill -KILL $(calories_descendants "$1") "$1" 2> /dev/null || true
-    wait "$1" 2> /dev/null || true
-}
-
-# calories_stage NAME: marks a stage of a run: start, build, up (a Wine
-# session just brought up), session (a Wine program about to start in it).
-# A seam for the test of interrupted runs: CALORIES_STAGE_HOOK, when set, is
-# run with NAME as the stage begins.
-calories_stage() {
-    if [ -n "${CALORIES_STAGE_HOOK:-}" ]; then "$CALORIES_STAGE_HOOK" "$1" || true; fi
+  calories_end_all 10 calories_tree "$1"
+  wait "$1" 2> /dev/null || true
 }

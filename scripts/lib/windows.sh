@@ -1,20 +1,34 @@
 # shellcheck shell=bash
-# Sourced by the scripts that build the exe and run it under Wine.
-# Needs scripts/lib/packages.sh and scripts/wine-env.sh sourced first.
-# Wine itself runs in the project's prefix: in a session on a private
-# display (scripts/lib/wine-session) for the tests and tools, on the
-# developer's display for scripts/run.
+# Installing and building for the Windows side: what the scripts that build
+# the exe and run it under Wine (run, test, measure, soak) share.
+#   windows_setup [PKG...]   CMake, the cross toolchain and Wine (with PKG...)
+#   windows_build PRESET [--quiet] [TARGET...]
 
-# Installs CMake, the cross toolchain and Wine when something is missing.
-# Only the install needs root, so sudo is asked for only then.
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
+
+# calories_wine_starts: whether the 32-bit Wine loader starts.
+calories_wine_starts() {
+  /usr/lib/wine/wine --version > /dev/null 2>&1
+}
+
+# windows_setup [PKG...]: installs what is missing of PKG..., CMake, the
+# cross toolchain and Wine, with one apt-get update. Root only for what is
+# missing, and sudo asked for only then.
 windows_setup() {
-  local missing
-  ensure_packages "${WINDOWS_PACKAGES[@]}" || return 1
-  calories_wine_ready && return 0
-  missing=$(calories_wine_missing | paste -sd, - | sed 's/,/, /g')
-  calories_can_install "$missing (for Wine)" || return 1
-  echo "Wine needs: $missing"
-  as_root bash -c '. scripts/wine-env.sh && calories_wine_install'
+  local setup
+  setup=$(dirname "${BASH_SOURCE[0]}")/wine-setup
+  if ! dpkg --print-foreign-architectures 2> /dev/null | grep -qx i386; then
+    calories_can_install "Wine's 32-bit part, from the i386 architecture" || return 1
+    as_root "$setup" arch || return 1
+    # The new architecture's package lists are yet to come.
+    CALORIES_APT_UPDATED=""
+  fi
+  ensure_packages "$@" "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}" || return 1
+  calories_wine_starts && return 0
+  calories_can_install "qemu-i386 for Wine's 32-bit part" || return 1
+  calories_apt_log_start || return 1
+  as_root "$setup" qemu ${CALORIES_APT_UPDATED:+--apt-updated}
 }
 
 # windows_build PRESET [--quiet] [TARGET...]: configures and builds a

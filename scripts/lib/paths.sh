@@ -1,0 +1,21 @@
+# shellcheck shell=bash disable=SC2034 # its variables are for the files that source it
+# Where the scripts keep things, worked out once: the repository, the build
+# folder, the project's Wine prefix, the Wine session's state file and the
+# install log; and the name a script gives itself in its messages. Sourced
+# by every file of scripts/lib that needs one of them.
+
+CALORIES_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Everything a run writes goes under build/, never /tmp.
+CALORIES_BUILD=$CALORIES_ROOT/build
+CALORIES_PREFIX=$CALORIES_BUILD/wine-prefix
+CALORIES_SESSION_FILE=$CALORIES_BUILD/wine-session
+CALORIES_APT_LOG=${CALORIES_APT_LOG:-$CALORIES_BUILD/apt.log}
+case $0 in
+  */lib/*) CALORIES_SCRIPT=scripts/lib/${0##*/} ;;
+  *) CALORIES_SCRIPT=scripts/${0##*/} ;;
+esac
+
+# calories_shown PATH: PATH as messages show it, relative to the repository.
+calories_shown() {
+  echo "${1#"$CALORIES_ROOT"/}"
+}

@@ -1,4 +1,5 @@
-# Sums a GNU ld map by archive or object file: awk -f map-sizes.awk FILE.map
+# Sums a GNU ld map by archive or object file, for scripts/measure:
+#   awk -f map-sizes.awk FILE.map
 # (file-backed input sections only: no .bss, no debug info, which -s strips).
 function hex(s,   i, v) {
   v = 0; s = tolower(substr(s, 3))

@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2034 # its variables are for the files that source it
 # Every Debian package the scripts install, and the one installer. Sourced
-# by scripts/lib/windows.sh, scripts/lib/wine-setup, scripts/release and
-# scripts/fresh-machine.
+# by scripts/lib/windows.sh, scripts/lib/wine-setup, scripts/release,
+# scripts/fresh-machine and tests/scripts/apt_failure_test.
 #   ensure_packages PKG...   installs those not installed yet
 #   calories_install PKG...  installs them (NAME/SUITE takes one from SUITE)
 # The names exist on Debian 12 and 13 alike (unversioned where Debian has
@@ -10,7 +10,8 @@
 # The rule on recommends: they are left out (--no-install-recommends), but
 # for Wine's packages (WINE_PACKAGES). Wine's X libraries, Mesa and fonts
 # come in only as Wine's recommendations, and Wine loads them at run time:
-# without them the dialog would draw differently or not at all.
+# without them the dialog would draw differently or not at all. (qemu's
+# one recommendation, qemu-user-binfmt, is named in QEMU_PACKAGES.)
 
 # shellcheck source=scripts/lib/paths.sh
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
@@ -134,26 +135,28 @@ ensure_packages() {
 # that cannot be found counts as the network's fault when the package lists
 # could not be fetched.
 calories_apt_failure() {
-  local log=$CALORIES_APT_LOG last why named="" system
-  last=$(awk '/^# apt-get / { part = "" } { part = part $0 "\n" } END { printf "%s", part }' "$log")
-  if grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' <<< "$last"; then
+  local log=$CALORIES_APT_LOG last="" why named="" system=""
+  last=$(awk '/^# apt-get / { part = "" } { part = part $0 "\n" } END { printf "%s", part }' "$log" 2> /dev/null) || true
+  if grep -qE '^sudo: ' <<< "$last"; then
+    why="sudo did not run apt-get ($(grep -m1 -E '^sudo: ' <<< "$last"))"
+  elif grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock' <<< "$last"; then
     why="another program holds the package system's lock (apt, or an update running); try again when it ends"
   elif grep -qE 'Temporary failure resolving|Could not resolve|Could not connect|Network is unreachable|Failed to fetch|Unable to fetch' <<< "$last" ||
-    { grep -qE 'Unable to locate package|has no installation candidate' <<< "$last" &&
+    { grep -qE "Unable to locate package|has no installation candidate|Release '.*' for '.*' was not found" <<< "$last" &&
       grep -qE 'Failed to fetch|Some index files failed to download' "$log"; }; then
     why="Debian's archive cannot be reached (no network?)"
   elif grep -qE 'unmet dependencies|Unsatisfied dependencies|Unable to correct problems|Unable to satisfy dependencies' <<< "$last"; then
     # " PKG : Depends: ..." names each package whose dependencies fail.
     named=$(sed -n 's/^ \([^ ]\{1,\}\) : .*Depends: .*/\1/p' <<< "$last" | sort -u | paste -sd' ' -)
     why="their dependencies cannot be met from this Debian's archive"
-  elif grep -qE 'Unable to locate package|has no installation candidate' <<< "$last"; then
-    named=$(sed -n -E "s/^(E|Error): (Unable to locate package (.*)|Package '(.*)' has no installation candidate)\$/\\3\\4/p" <<< "$last" |
+  elif grep -qE "Unable to locate package|has no installation candidate|Release '.*' for '.*' was not found" <<< "$last"; then
+    named=$(sed -n -E "s/^(E|Error): (Unable to locate package (.*)|Package '(.*)' has no installation candidate|Release '.*' for '(.*)' was not found)\$/\\3\\4\\5/p" <<< "$last" |
       sort -u | paste -sd' ' -)
     why="not in this Debian's archive"
   else
     why="apt-get failed"
   fi
   # shellcheck source=/dev/null
-  system=$(. /etc/os-release 2> /dev/null && echo "$PRETTY_NAME")
+  system=$(. /etc/os-release 2> /dev/null && echo "${PRETTY_NAME:-}") || true
   echo "$CALORIES_SCRIPT: cannot install ${named:-$*}: $why (this system: ${system:-unknown}; supported: $SUPPORTED_RELEASES); apt's output: $(calories_shown "$log")"
 }

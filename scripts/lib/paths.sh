@@ -2,7 +2,8 @@
 # Where the scripts keep things, worked out once: the repository, the build
 # folder, the project's Wine prefix, the Wine session's state file and the
 # install log; and the name a script gives itself in its messages. Sourced
-# by every file of scripts/lib that needs one of them.
+# by every file of scripts/lib that needs one of them, and by the scripts'
+# own tests.
 
 CALORIES_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything a run writes goes under build/, never /tmp.
@@ -11,7 +12,7 @@ CALORIES_PREFIX=$CALORIES_BUILD/wine-prefix
 CALORIES_SESSION_FILE=$CALORIES_BUILD/wine-session
 CALORIES_APT_LOG=${CALORIES_APT_LOG:-$CALORIES_BUILD/apt.log}
 case $0 in
-  */lib/*) CALORIES_SCRIPT=scripts/lib/${0##*/} ;;
+  scripts/lib/* | */scripts/lib/*) CALORIES_SCRIPT=scripts/lib/${0##*/} ;;
   *) CALORIES_SCRIPT=scripts/${0##*/} ;;
 esac
 

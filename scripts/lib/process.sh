@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Processes by identity rather than by name, so that the scripts end only
 # what they started; and the one way they end a set of processes. Used by
-# scripts/lib/guard.sh, wine.sh, session.sh, wine-session, scripts/soak,
-# scripts/fresh-machine and the scripts' own tests.
+# scripts/lib/guard.sh, wine.sh, session.sh, wine-session, scripts/run,
+# scripts/soak, scripts/fresh-machine and the scripts' own tests.
 
 # calories_read_stat PID: reads /proc/PID/stat into calories_stat, the
 # fields after the command name (which may hold spaces): [0] the state,
@@ -47,7 +47,7 @@ calories_wait_for() {
 calories_descendants() {
   local p
   for p in /proc/[0-9]*; do
-    calories_read_stat "${p#/proc/}" && echo "${p#/proc/} ${calories_stat[1]}"
+    if calories_read_stat "${p#/proc/}"; then echo "${p#/proc/} ${calories_stat[1]}"; fi
   done | awk -v root="$1" '
     { parent[$1] = $2 }
     END {
@@ -61,16 +61,21 @@ calories_descendants() {
 
 # calories_end_all SECONDS LISTER [ARGS...]: ends the processes that
 # LISTER ARGS prints (PIDs, separated by white space). The caller's LISTER
-# says which are its own; it is asked anew each round, so that a process
-# started meanwhile is ended too. SIGTERM every tenth of a second until
-# none is left, and after SECONDS SIGKILL to those left. Fails if some are
-# still there 5 s after that.
+# says which are its own; it is asked anew every tenth of a second, so that
+# a process started meanwhile is ended too. Each process gets one SIGTERM,
+# and after SECONDS those left get SIGKILL. Fails if some are still there
+# 5 s after that.
 calories_end_all() {
-  local deadline=$((SECONDS + $1)) pids=""
+  local deadline=$((SECONDS + $1)) pids p termed=" "
   shift
-  while pids=$("$@") && [ -n "$pids" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    # shellcheck disable=SC2086
-    kill -TERM $pids 2> /dev/null || true
+  while pids=$("$@" || true) && [ -n "$pids" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    for p in $pids; do
+      # Once for each process, known by its start time too.
+      calories_read_stat "$p" || continue
+      case $termed in *" $p:${calories_stat[19]} "*) continue ;; esac
+      termed+="$p:${calories_stat[19]} "
+      kill -TERM "$p" 2> /dev/null || true
+    done
     sleep 0.1
   done
   [ -n "$pids" ] || return 0
@@ -93,6 +98,6 @@ calories_tree() {
 # calories_end_tree PID: ends PID, a child of this shell, with every process
 # under it, and reaps it.
 calories_end_tree() {
-  calories_end_all 10 calories_tree "$1"
+  calories_end_all 10 calories_tree "$1" || true
   wait "$1" 2> /dev/null || true
 }

@@ -25,7 +25,7 @@ calories_xvfb_start() {
   read -r -t 30 n < "$fifo" || true
   rm -f "$fifo"
   if [ -z "$n" ]; then
-    kill "$xvfb_pid" 2> /dev/null
+    kill "$xvfb_pid" 2> /dev/null || true
     xvfb_pid=""
     echo "Xvfb did not start" >&2
     return 1

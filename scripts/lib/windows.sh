@@ -17,7 +17,7 @@ calories_wine_starts() {
 # missing, and sudo asked for only then.
 windows_setup() {
   local setup
-  setup=$(dirname "${BASH_SOURCE[0]}")/wine-setup
+  setup=$CALORIES_ROOT/scripts/lib/wine-setup
   if ! dpkg --print-foreign-architectures 2> /dev/null | grep -qx i386; then
     calories_can_install "Wine's 32-bit part, from the i386 architecture" || return 1
     as_root "$setup" arch || return 1
@@ -28,7 +28,7 @@ windows_setup() {
   calories_wine_starts && return 0
   calories_can_install "qemu-i386 for Wine's 32-bit part" || return 1
   calories_apt_log_start || return 1
-  as_root "$setup" qemu ${CALORIES_APT_UPDATED:+--apt-updated}
+  as_root "$setup" qemu "$CALORIES_APT_LOG" "$CALORIES_SCRIPT" ${CALORIES_APT_UPDATED:+--apt-updated}
 }
 
 # windows_build PRESET [--quiet] [TARGET...]: configures and builds a

@@ -136,20 +136,21 @@ ensure_packages() {
 # could not be fetched.
 calories_apt_failure() {
   local log=$CALORIES_APT_LOG last="" why named="" system=""
+  local fetch='Failed to fetch|Unable to fetch|Some index files failed to download'
+  local absent="Unable to locate package|has no installation candidate|Release '.*' for '.*' was not found"
   last=$(awk '/^# apt-get / { part = "" } { part = part $0 "\n" } END { printf "%s", part }' "$log" 2> /dev/null) || true
   if grep -qE '^sudo: ' <<< "$last"; then
     why="sudo did not run apt-get ($(grep -m1 -E '^sudo: ' <<< "$last"))"
   elif grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock' <<< "$last"; then
     why="another program holds the package system's lock (apt, or an update running); try again when it ends"
-  elif grep -qE 'Temporary failure resolving|Could not resolve|Could not connect|Network is unreachable|Failed to fetch|Unable to fetch' <<< "$last" ||
-    { grep -qE "Unable to locate package|has no installation candidate|Release '.*' for '.*' was not found" <<< "$last" &&
-      grep -qE 'Failed to fetch|Some index files failed to download' "$log"; }; then
+  elif grep -qE "Temporary failure resolving|Could not resolve|Could not connect|Network is unreachable|$fetch" <<< "$last" ||
+    { grep -qE "$absent" <<< "$last" && grep -qE "$fetch" "$log"; }; then
     why="Debian's archive cannot be reached (no network?)"
   elif grep -qE 'unmet dependencies|Unsatisfied dependencies|Unable to correct problems|Unable to satisfy dependencies' <<< "$last"; then
     # " PKG : Depends: ..." names each package whose dependencies fail.
     named=$(sed -n 's/^ \([^ ]\{1,\}\) : .*Depends: .*/\1/p' <<< "$last" | sort -u | paste -sd' ' -)
     why="their dependencies cannot be met from this Debian's archive"
-  elif grep -qE "Unable to locate package|has no installation candidate|Release '.*' for '.*' was not found" <<< "$last"; then
+  elif grep -qE "$absent" <<< "$last"; then
     named=$(sed -n -E "s/^(E|Error): (Unable to locate package (.*)|Package '(.*)' has no installation candidate|Release '.*' for '(.*)' was not found)\$/\\3\\4\\5/p" <<< "$last" |
       sort -u | paste -sd' ' -)
     why="not in this Debian's archive"

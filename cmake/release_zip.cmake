@@ -3,10 +3,12 @@
 # and whenever: fixed entry times (SOURCE_DATE_EPOCH when set, else the
 # commit's date) written in UTC, a fixed entry order, fixed permissions and
 # no owners or extra attributes (zip -X). CPack's ZIP records local time,
-# directory-read order and the builder's ids, so it is not used.
+# directory-read order and the builder's ids, so it is not used. Beside the
+# exe the ZIP holds only texts for its Windows user, made from the sources
+# here with CRLF line ends; none points at anything outside the ZIP.
 #   cmake -DCONFIG=release-zip-config.cmake [-DEXE=... -DFILES_DIR=...
 #         -DOUT_DIR=...] -P release_zip.cmake
-# CONFIG (written at configure time) sets NAME, EXE, SOURCE_DIR, FILES_DIR,
+# CONFIG (written at configure time) sets NAME, VERSION, EXE, SOURCE_DIR, FILES_DIR,
 # OUT_DIR, ZIP and the tools whose Debian packages are recorded; a -D given
 # here wins over it, which is how the reproducibility check makes a second
 # ZIP from a second build.
@@ -102,7 +104,20 @@ string(TIMESTAMP entry_time "%Y-%m-%d %H:%M:%S UTC" UTC)
 set(stage "${OUT_DIR}/zip-staging")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}")
-file(WRITE "${stage}/BUILDINFO.txt"
+
+# stage_text(ENTRY TEXT): ENTRY in the staging folder, with every line
+# ending in CRLF, as Notepad of every Windows version reads it. The texts
+# are plain ASCII, since older Notepad reads the ANSI code page.
+function(stage_text entry text)
+  string(REGEX MATCH "[^\t\n -~]" other "${text}")
+  if(NOT other STREQUAL "")
+    message(FATAL_ERROR "${entry}: not plain ASCII")
+  endif()
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${stage}/${entry}" "${text}")
+endfunction()
+
+stage_text(BUILDINFO.txt
 "${NAME}: what built it
 
 Source: ${source_line}
@@ -116,12 +131,18 @@ SHA-256 of ${exe_name}:
   ${exe_hash}
 
 The same commit built with the same package versions gives the same exe
-and the same ZIP (README.md, \"Release\").
+and the same ZIP, byte for byte: build that commit's release with them
+and compare the SHA-256 above.
 ")
+# The Windows user's README: the ZIP's name and version filled in.
+set(ZIP_FILE "${NAME}.zip")
+file(READ "${FILES_DIR}/packaging/README.txt" readme)
+string(CONFIGURE "${readme}" readme @ONLY)
+stage_text(README.txt "${readme}")
+file(READ "${FILES_DIR}/LICENSE" license)
+stage_text(LICENSE.txt "${license}")
 configure_file("${EXE}" "${stage}/${exe_name}" COPYONLY)
-configure_file("${FILES_DIR}/README.md" "${stage}/README.md" COPYONLY)
-configure_file("${FILES_DIR}/LICENSE" "${stage}/LICENSE" COPYONLY)
-set(entries "${exe_name}" README.md LICENSE BUILDINFO.txt)
+set(entries "${exe_name}" README.txt LICENSE.txt BUILDINFO.txt)
 foreach(entry IN LISTS entries)
   file(CHMOD "${stage}/${entry}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   execute_process(COMMAND touch -d "@${epoch}" "${stage}/${entry}" RESULT_VARIABLE status)

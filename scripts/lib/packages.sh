@@ -34,9 +34,10 @@ QEMU_PACKAGES=(qemu-user qemu-user-binfmt)
 # What the native build, tests, fuzzing and benchmarks need beside the
 # Windows side: gcc, clang with its sanitizer and libFuzzer runtimes,
 # llvm's symbolizer, GoogleTest (also built from source for the Windows
-# tests) and Benchmark; and lld, with llvm's llvm-windres, for the exe's
-# second build, by clang.
-TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev)
+# tests) and Benchmark; lld, with llvm's llvm-windres, for the exe's
+# second build, by clang; and Python 3, which the native tests run to make
+# the decimal corpus again.
+TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev python3)
 
 # The release workflow: the exe, its image test built natively with
 # GoogleTest, the ZIP, and git for the commit it records.

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Builds the program's icon from its text pixel map.
 
-    python3 make_icon.py [--preview PNG] [--scale N]
+    python3 make_icon.py [--output ICO] [--preview PNG] [--scale N]
 
-reads calculator.txt beside this script and writes ../calculator.ico: one
-32 x 32 image, 4 bits per pixel, the standard 16-colour palette and a 1-bit
-transparency mask (744 bytes of image). With --preview it also writes the
-picture scaled up N times (default 8) on a light background as a PNG, so the
-pixels can be looked at without a Windows machine.
+reads calculator.txt beside this script and writes ../calculator.ico (or
+ICO): one 32 x 32 image, 4 bits per pixel, the standard 16-colour palette and
+a 1-bit transparency mask (744 bytes of image). With --preview it also writes
+the picture scaled up N times (default 8) on a light background as a PNG, so
+the pixels can be looked at without a Windows machine.
 
 Standard library only, and the output depends on nothing but the map, so the
-committed .ico can be checked by running this again.
+committed .ico can be checked by running this again: the native tests do,
+into the build folder (check_icon.cmake).
 """
 
 import argparse
@@ -153,7 +154,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--map", default=os.path.join(here, "calculator.txt"))
-    parser.add_argument("--output", default=os.path.join(here, os.pardir, "calculator.ico"))
+    parser.add_argument("--output", metavar="ICO",
+                        default=os.path.join(here, os.pardir, "calculator.ico"))
     parser.add_argument("--preview", help="also write a scaled-up PNG here")
     parser.add_argument("--scale", type=int, default=8)
     args = parser.parse_args()

@@ -36,7 +36,7 @@ QEMU_PACKAGES=(qemu-user qemu-user-binfmt)
 # llvm's symbolizer, GoogleTest (also built from source for the Windows
 # tests) and Benchmark; lld, with llvm's llvm-windres, for the exe's
 # second build, by clang; and Python 3, which the native tests run to make
-# the decimal corpus again.
+# the decimal corpus and the icon again.
 TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev python3)
 
 # The release workflow: the exe, its image test built natively with

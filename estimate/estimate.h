@@ -56,6 +56,21 @@ constexpr int kGenderCount = sizeof kGenders / sizeof kGenders[0];
 constexpr int kActivityLevelCount =
     sizeof kActivityLevels / sizeof kActivityLevels[0];
 
+// Whether each row stands at the index of its own value.
+template <typename Row, std::size_t Count>
+constexpr bool EachRowAtItsValue(const Row (&rows)[Count]) {
+  for (std::size_t i = 0; i < Count; ++i)
+    if (static_cast<std::size_t>(rows[i].value) != i) return false;
+  return true;
+}
+// The dialog reads a list's selected index back as the table value, and
+// fills each list with exactly these rows.
+static_assert(EachRowAtItsValue(kGenders), "kGenders out of value order");
+static_assert(EachRowAtItsValue(kActivityLevels),
+              "kActivityLevels out of value order");
+static_assert(kGenderCount == 2, "the genders are Male and Female");
+static_assert(kActivityLevelCount == 4, "there are four activity levels");
+
 struct EstimateInputs {
   double weightPounds;
   double heightFeet;

@@ -306,3 +306,31 @@ TEST_F(DialogProcTest, OnlyCommandsProperAreHandledAndCloseEndsWithZero) {
   steps.push_back({"WM_CLOSE", WM_CLOSE, 0, FALSE, nullptr, nullptr});
   EXPECT_EQ(Run(steps), 0);
 }
+
+namespace {
+
+// A weight of 256 spaces, "150" and a "9" as its 260th character: read whole
+// it would be 1509 pounds, cut one short 15, and 150 only when exactly 259
+// characters are read. The rest of the form is the worked example, whose
+// estimate for 150 pounds is 2017.
+const std::string kLongWeight = std::string(256, ' ') + "1509";
+
+void FillFormWithLongWeight(HWND dialog) {
+  FillForm(dialog);
+  // WM_SETTEXT is not held to the edit's typing limit of 6.
+  SetDlgItemTextA(dialog, IDC_WEIGHT, kLongWeight.c_str());
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_WEIGHT, WM_GETTEXTLENGTH, 0, 0),
+            static_cast<LRESULT>(kLongWeight.size()))
+      << "the edit does not hold the whole text";
+}
+
+}  // namespace
+
+TEST_F(DialogProcTest, ReadsExactly259CharactersOfALongerFieldText) {
+  const std::vector<Step> steps = {
+      {"IDOK on a 260-character weight", WM_COMMAND, MAKEWPARAM(IDOK, 0), TRUE,
+       FillFormWithLongWeight, ExpectEstimate},
+      {"WM_CLOSE", WM_CLOSE, 0, FALSE, nullptr, nullptr},
+  };
+  EXPECT_EQ(Run(steps), 0);
+}

@@ -90,10 +90,16 @@ calories_apt_log_start() {
 }
 
 # calories_apt ARGS...: apt-get ARGS as root, its output added to the log.
+# calories_apt_status keeps its exit status: 1 where sudo refused, 100
+# where apt-get failed.
+calories_apt_status=0
 calories_apt() {
   calories_apt_log_start || return 1
   echo "# apt-get $*" >> "$CALORIES_APT_LOG"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Use-Pty=0 "$@" >> "$CALORIES_APT_LOG" 2>&1
+  calories_apt_status=0
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Use-Pty=0 "$@" >> "$CALORIES_APT_LOG" 2>&1 ||
+    calories_apt_status=$?
+  return "$calories_apt_status"
 }
 
 # calories_keeps_recommends PKG: whether PKG is installed with its
@@ -132,16 +138,22 @@ ensure_packages() {
 # calories_apt_failure PKG...: the one line that says why apt could not
 # install PKG..., read from the log: the packages apt names, why, this
 # system and the supported ones, and where apt's own words are. The reason
-# comes from the command that failed (the log's last part), but a package
-# that cannot be found counts as the network's fault when the package lists
-# could not be fetched.
+# comes from the command that failed (the log's last part), and so do the
+# packages named when apt names none: what an earlier install put in is not
+# named. A package that cannot be found counts as the network's fault when
+# the package lists could not be fetched.
 calories_apt_failure() {
-  local log=$CALORIES_APT_LOG last="" why named="" system=""
+  local log=$CALORIES_APT_LOG last="" why named="" asked="" refusal system=""
   local fetch='Failed to fetch|Unable to fetch|Some index files failed to download'
   local absent="Unable to locate package|has no installation candidate|Release '.*' for '.*' was not found"
+  # sudo's own refusals. Not every "sudo:" line is one: sudo warns, where
+  # the machine's name does not resolve for one, and runs apt-get all the
+  # same. A refusal ends sudo with status 1; apt-get fails with 100.
+  local refused='a password is required|is not in the sudoers file|is not allowed to execute|a terminal is required|no tty present|incorrect password attempt'
   last=$(awk '/^# apt-get / { part = "" } { part = part $0 "\n" } END { printf "%s", part }' "$log" 2> /dev/null) || true
-  if grep -qE '^sudo: ' <<< "$last"; then
-    why="sudo did not run apt-get ($(grep -m1 -E '^sudo: ' <<< "$last"))"
+  asked=$(sed -n '1s/^# apt-get install //p' <<< "$last" | tr ' ' '\n' | grep -v -e '^-' -e '^$' | paste -sd' ' -) || true
+  if [ "$calories_apt_status" -eq 1 ] && refusal=$(grep -m1 -E "$refused" <<< "$last"); then
+    why="sudo did not run apt-get ($refusal)"
   elif grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock' <<< "$last"; then
     why="another program holds the package system's lock (apt, or an update running); try again when it ends"
   elif grep -qE "Temporary failure resolving|Could not resolve|Could not connect|Network is unreachable|$fetch" <<< "$last" ||
@@ -152,13 +164,14 @@ calories_apt_failure() {
     named=$(sed -n 's/^ \([^ ]\{1,\}\) : .*Depends: .*/\1/p' <<< "$last" | sort -u | paste -sd' ' -)
     why="their dependencies cannot be met from this Debian's archive"
   elif grep -qE "$absent" <<< "$last"; then
+    # In apt's order, which is the command's.
     named=$(sed -n -E "s/^(E|Error): (Unable to locate package (.*)|Package '(.*)' has no installation candidate|Release '.*' for '(.*)' was not found)\$/\\3\\4\\5/p" <<< "$last" |
-      sort -u | paste -sd' ' -)
+      awk '!seen[$0]++' | paste -sd' ' -)
     why="not in this Debian's archive"
   else
     why="apt-get failed"
   fi
   # shellcheck source=/dev/null
   system=$(. /etc/os-release 2> /dev/null && echo "${PRETTY_NAME:-}") || true
-  echo "$CALORIES_SCRIPT: cannot install ${named:-$*}: $why (this system: ${system:-unknown}; supported: $SUPPORTED_RELEASES); apt's output: $(calories_shown "$log")"
+  echo "$CALORIES_SCRIPT: cannot install ${named:-${asked:-$*}}: $why (this system: ${system:-unknown}; supported: $SUPPORTED_RELEASES); apt's output: $(calories_shown "$log")"
 }

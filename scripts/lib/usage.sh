@@ -1,0 +1,39 @@
+# shellcheck shell=bash
+# A script's usage is its leading comment, printed as it stands. The
+# scripts in scripts/ source this first and read their options before they
+# make or start anything: sourcing it makes nothing.
+#   calories_help            the usage on stdout; exits 0
+#   calories_misuse WHAT     WHAT and the usage on stderr; exits 2
+#   calories_no_options ARG...   for a script that takes no argument
+
+# shellcheck source=scripts/lib/paths.sh
+source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
+
+# Taken as this is sourced, before a script goes to the repository's root.
+calories_self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
+
+calories_usage() {
+  awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$calories_self"
+}
+
+calories_help() {
+  calories_usage
+  exit 0
+}
+
+calories_misuse() {
+  {
+    echo "$CALORIES_SCRIPT: $1"
+    calories_usage
+  } >&2
+  exit 2
+}
+
+calories_no_options() {
+  [ $# -eq 0 ] && return 0
+  case $1 in
+    -h | --help) calories_help ;;
+    -*) calories_misuse "unknown option: $1" ;;
+    *) calories_misuse "takes no argument: $1" ;;
+  esac
+}

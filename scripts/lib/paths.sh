@@ -11,6 +11,12 @@ CALORIES_BUILD=$CALORIES_ROOT/build
 CALORIES_PREFIX=$CALORIES_BUILD/wine-prefix
 CALORIES_SESSION_FILE=$CALORIES_BUILD/wine-session
 CALORIES_APT_LOG=${CALORIES_APT_LOG:-$CALORIES_BUILD/apt.log}
+# One the caller names is read from their folder: the scripts source this
+# before they go to the repository's root.
+case $CALORIES_APT_LOG in
+  /*) ;;
+  *) CALORIES_APT_LOG=$PWD/$CALORIES_APT_LOG ;;
+esac
 case $0 in
   scripts/lib/* | */scripts/lib/*) CALORIES_SCRIPT=scripts/lib/${0##*/} ;;
   *) CALORIES_SCRIPT=scripts/${0##*/} ;;

@@ -1,15 +1,18 @@
 # shellcheck shell=bash
-# A script's usage is its leading comment, printed as it stands. The
-# scripts in scripts/ source this first and read their options before they
-# make or start anything: sourcing it makes nothing.
+# A script's usage is its leading comment, printed as it stands; and a path
+# the user typed is read from the folder they typed it in. The scripts in
+# scripts/ source this first and read their options before they make or
+# start anything: sourcing it makes nothing.
 #   calories_help            the usage on stdout; exits 0
 #   calories_misuse WHAT     WHAT and the usage on stderr; exits 2
 #   calories_no_options ARG...   for a script that takes no argument
+#   calories_user_path PATH  PATH from the caller's folder
 
 # shellcheck source=scripts/lib/paths.sh
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 
 # Taken as this is sourced, before a script goes to the repository's root.
+calories_caller_dir=$PWD
 calories_self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
 
 calories_usage() {
@@ -35,5 +38,13 @@ calories_no_options() {
     -h | --help) calories_help ;;
     -*) calories_misuse "unknown option: $1" ;;
     *) calories_misuse "takes no argument: $1" ;;
+  esac
+}
+
+# calories_user_path PATH: PATH, or, relative, PATH in the caller's folder.
+calories_user_path() {
+  case $1 in
+    /*) echo "$1" ;;
+    *) echo "$calories_caller_dir/$1" ;;
   esac
 }

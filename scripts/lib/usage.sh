@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 
 # Taken as this is sourced, before a script goes to the repository's root.
 calories_caller_dir=$PWD
-calories_self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
+calories_self=$(realpath -- "$0")
 
 calories_usage() {
   awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$calories_self"

@@ -1,5 +1,7 @@
 # shellcheck shell=bash
-# A script's usage is its leading comment, printed as it stands; and a path
+# A script's usage is its leading comment, printed with each @LIST@ of
+# scripts/lib/packages.sh spelled out, so the lists stand in one place and
+# the usage cannot drift from them; and a path
 # the user typed is read from the folder they typed it in. The scripts in
 # scripts/ source this first and read their options before they make or
 # start anything: sourcing it makes nothing.
@@ -16,7 +18,24 @@ calories_caller_dir=$PWD
 calories_self=$(realpath -- "$0")
 
 calories_usage() {
-  awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$calories_self"
+  local line indent name words
+  # Only lists are taken from it: sourcing it defines and installs nothing.
+  # shellcheck source=scripts/lib/packages.sh
+  source "$CALORIES_ROOT/scripts/lib/packages.sh"
+  while IFS= read -r line; do
+    while [[ $line =~ @([A-Z_]+_PACKAGES)@ ]]; do
+      name=${BASH_REMATCH[1]}[*]
+      line=${line/"@${BASH_REMATCH[1]}@"/${!name}}
+    done
+    if [ ${#line} -le 76 ]; then
+      printf '%s\n' "$line"
+    else
+      # A spelt-out list is wrapped under its own indent.
+      indent=${line%%[! ]*}
+      words=${line#"$indent"}
+      fold -s -w $((76 - ${#indent})) <<<"$words" | sed "s/ *\$//; s/^/$indent/"
+    fi
+  done < <(awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$calories_self")
 }
 
 calories_help() {

@@ -1,4 +1,4 @@
-# Sums a GNU ld map by archive or object file, for scripts/measure:
+# Sums a GNU ld map by archive or object file:
 #   awk -f map-sizes.awk FILE.map
 # (file-backed input sections only: no .bss, no debug info, which -s strips).
 function hex(s,   i, v) {

@@ -1,7 +1,6 @@
 # shellcheck shell=bash disable=SC2034 # its variables are for the files that source it
-# Every Debian package the scripts install, and the one installer. Sourced
-# by scripts/lib/windows.sh, scripts/lib/wine-setup, scripts/release,
-# scripts/fresh-machine and tests/scripts/apt_failure_test.
+# Every Debian package the scripts install, and the one installer. Sourcing
+# it defines the lists and functions and does nothing else.
 #   ensure_packages PKG...   installs those not installed yet
 #   calories_install PKG...  installs them (NAME/SUITE takes one from SUITE)
 # The names exist on Debian 12 and 13 alike (unversioned where Debian has

@@ -1,9 +1,7 @@
 # shellcheck shell=bash disable=SC2034 # its variables are for the files that source it
 # Where the scripts keep things, worked out once: the repository, the build
 # folder, the project's Wine prefix, the Wine session's state file and the
-# install log; and the name a script gives itself in its messages. Sourced
-# by every file of scripts/lib that needs one of them, and by the scripts'
-# own tests.
+# install log; and the name a script gives itself in its messages.
 
 CALORIES_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything a run writes goes under build/, never /tmp.

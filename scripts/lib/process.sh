@@ -1,8 +1,6 @@
 # shellcheck shell=bash
 # Processes by identity rather than by name, so that the scripts end only
-# what they started; and the one way they end a set of processes. Used by
-# scripts/lib/guard.sh, wine.sh, session.sh, wine-session, scripts/run,
-# scripts/soak, scripts/fresh-machine and the scripts' own tests.
+# what they started; and the one way they end a set of processes.
 
 # calories_read_stat PID: reads /proc/PID/stat into calories_stat, the
 # fields after the command name (which may hold spaces): [0] the state,

@@ -1,7 +1,6 @@
 # shellcheck shell=bash
 # The seam through which the scripts' own test interrupts a run at a given
-# stage (tests/scripts/interrupt_at). scripts/test, scripts/lib/wine-session
-# and scripts/lib/wine-run mark their stages with it.
+# stage (tests/scripts/interrupt_at).
 
 # calories_stage NAME: marks a stage of a run: start, build, up (a Wine
 # session just brought up), session (a Wine program about to start in it).

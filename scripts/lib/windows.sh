@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Installing and building for the Windows side: what the scripts that build
-# the exe and run it under Wine (run, test, measure, soak) share.
+# Installing and building for the Windows side: what a script that builds
+# the exe and runs it under Wine needs.
 #   windows_setup [PKG...]   CMake, the cross toolchain and Wine (with PKG...)
 #   windows_build PRESET [--quiet] [TARGET...]
 

@@ -1,8 +1,7 @@
 # shellcheck shell=bash
 # Wine as the scripts run it: its environment, the project's prefix, running
-# a program, and finding and stopping the wineserver of a prefix. Sourced by
-# scripts/lib/guard.sh, wine-session, wine-run, the scripts that run the exe
-# and the scripts' own test. Installing Wine is scripts/lib/windows.sh's job.
+# a program, and finding and stopping the wineserver of a prefix. Installing
+# Wine is scripts/lib/windows.sh's job.
 #   calories_wine_prefix "$CALORIES_PREFIX"  # made on first use; exports WINEPREFIX...
 #   calories_wine build/app.exe args...; echo "exit code $?"
 #   calories_wineserver_stop "$CALORIES_PREFIX"  # ends its programs and its wineserver

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The X side of the Wine session that the tests and tools run in: a private
 # Xvfb, and the state file (build/wine-session) that records the session's
-# owner, display and Xvfb, written and read here. scripts/lib/wine-session
+# owner, display, Xvfb and watcher, written, read and locked here. scripts/lib/wine-session
 # brings the session up and down with it; wine-run, scripts/run and the
 # scripts' own test read the state.
 
@@ -34,9 +34,9 @@ calories_xvfb_start() {
   xvfb_display=:$n
 }
 
-# The session read last (calories_session_read): its owner and Xvfb as
-# calories_process_id gives them, and its display.
-session_owner="" session_display="" session_xvfb=""
+# The session read last (calories_session_read): its owner, Xvfb and
+# watcher as calories_process_id gives them, and its display.
+session_owner="" session_display="" session_xvfb="" session_watcher=""
 
 # calories_session_claim OWNER: takes the session for OWNER, if no run has
 # it: only one run creates the state file.
@@ -44,25 +44,49 @@ calories_session_claim() {
   (set -C && printf 'owner=%s\n' "$1" > "$CALORIES_SESSION_FILE") 2> /dev/null
 }
 
-# calories_session_write: records session_owner, session_display and
-# session_xvfb, replacing the state file whole.
+# calories_session_lock: takes the lock on the state (build/wine-session.lock)
+# for what decides on a session and acts on it: claiming it, and stopping
+# it, which a run's own stop and its watcher may both be about to do, and a
+# new run's claim may meanwhile make another run's. Held until
+# calories_session_unlock or the end of the process; taken again by the
+# same process, it is a no-op. Nothing long-lived may be started while it
+# is held: it would hold the lock too.
+session_lock_fd=""
+calories_session_lock() {
+  [ -z "$session_lock_fd" ] || return 0
+  exec {session_lock_fd}> "$CALORIES_SESSION_FILE.lock" || return 1
+  flock -w 60 "$session_lock_fd" && return 0
+  echo "${CALORIES_SCRIPT##*/}: the Wine session's state stayed locked for a minute (build/wine-session.lock)" >&2
+  calories_session_unlock
+  return 1
+}
+
+calories_session_unlock() {
+  [ -n "$session_lock_fd" ] || return 0
+  exec {session_lock_fd}>&-
+  session_lock_fd=""
+}
+
+# calories_session_write: records session_owner, session_display,
+# session_xvfb and session_watcher, replacing the state file whole.
 calories_session_write() {
-  printf 'owner=%s\ndisplay=%s\nxvfb=%s\n' "$session_owner" "$session_display" "$session_xvfb" > "$CALORIES_SESSION_FILE.new" &&
+  printf 'owner=%s\ndisplay=%s\nxvfb=%s\nwatcher=%s\n' "$session_owner" "$session_display" "$session_xvfb" "$session_watcher" > "$CALORIES_SESSION_FILE.new" &&
     mv -f "$CALORIES_SESSION_FILE.new" "$CALORIES_SESSION_FILE"
 }
 
 # calories_session_read [FILE]: reads a session's state (the session's
-# state file, or a copy of it) into session_owner, session_display and
-# session_xvfb.
+# state file, or a copy of it) into session_owner, session_display,
+# session_xvfb and session_watcher.
 calories_session_read() {
   local key value file=${1:-$CALORIES_SESSION_FILE}
-  session_owner="" session_display="" session_xvfb=""
+  session_owner="" session_display="" session_xvfb="" session_watcher=""
   [ -r "$file" ] || return 1
   while IFS='=' read -r key value; do
     case $key in
       owner) session_owner=$value ;;
       display) session_display=$value ;;
       xvfb) session_xvfb=$value ;;
+      watcher) session_watcher=$value ;;
     esac
   done < "$file"
   [ -n "$session_owner" ]

@@ -1,9 +1,7 @@
 # shellcheck shell=bash
 # The X side of the Wine session that the tests and tools run in: a private
 # Xvfb, and the state file (build/wine-session) that records the session's
-# owner, display, Xvfb and watcher, written, read and locked here. scripts/lib/wine-session
-# brings the session up and down with it; wine-run, scripts/run and the
-# scripts' own test read the state.
+# owner, display, Xvfb and watcher, written, read and locked here.
 
 # shellcheck source=scripts/lib/paths.sh
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"

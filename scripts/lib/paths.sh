@@ -3,7 +3,8 @@
 # folder, the project's Wine prefix, the Wine session's state file and the
 # install log; and the name a script gives itself in its messages.
 
-CALORIES_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# With CDPATH set, cd would print the folder it found into the value.
+CALORIES_ROOT=$(CDPATH='' cd -- "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything a run writes goes under build/, never /tmp.
 CALORIES_BUILD=$CALORIES_ROOT/build
 CALORIES_PREFIX=$CALORIES_BUILD/wine-prefix

@@ -10,6 +10,8 @@
 #   calories_no_options ARG...   for a script that takes no argument
 #   calories_user_path PATH  PATH from the caller's folder
 
+# With CDPATH set, a script's cd to the repository would print the folder.
+unset CDPATH
 # shellcheck source=scripts/lib/paths.sh
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 

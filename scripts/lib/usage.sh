@@ -1,10 +1,10 @@
 # shellcheck shell=bash
 # A script's usage is its leading comment, printed with each @LIST@ of
 # scripts/lib/packages.sh spelled out, so the lists stand in one place and
-# the usage cannot drift from them; and a path
-# the user typed is read from the folder they typed it in. The scripts in
-# scripts/ source this first and read their options before they make or
-# start anything: sourcing it makes nothing.
+# the usage cannot drift from them; and a path the user typed is read from
+# the folder they typed it in. The scripts in scripts/ source this first
+# and read their options before they make or start anything: sourcing it
+# makes nothing.
 #   calories_help            the usage on stdout; exits 0
 #   calories_misuse WHAT     WHAT and the usage on stderr; exits 2
 #   calories_no_options ARG...   for a script that takes no argument

@@ -1,15 +1,22 @@
 # shellcheck shell=bash
 # What a script started, and stopping exactly that however it ends. The
 # scripts source this and call calories_guard before they start anything.
-# The EXIT trap acts only on what this run recorded:
+# Everything the run starts carries its mark, CALORIES_RUN=<the script's
+# PID:START>, in its environment. The EXIT trap acts only on what this run
+# recorded or marked:
 #   CALORIES_CHILD          the child it is waiting for (calories_child), with
 #                           every process under it
 #   CALORIES_SESSION        set once a Wine session of this run's may be up;
 #                           wine-session down then stops it if this run owns it
-#   CALORIES_PREFIX_SERVER  set when this run started the wineserver of the
-#                           project's prefix
+#   the marked processes    what is left of the run's (Wine programs of a
+#                           prefix it used, a process that left the child's
+#                           tree); and, with CALORIES_RUN_PREFIX set to a
+#                           prefix, that prefix's server folder in /tmp once
+#                           they have gone
 #   CALORIES_TEMP           files of its own
-# and never on anything named by the caller's environment.
+# and never on anything named by the caller's environment. Should the script
+# be killed outright (SIGKILL), its watcher (scripts/lib/run-watch) ends the
+# marked processes, and the Wine session's own watcher stops the session.
 
 # shellcheck source=scripts/lib/wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
@@ -17,8 +24,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 calories_guard() {
   CALORIES_CHILD=""
   CALORIES_SESSION=""
-  CALORIES_PREFIX_SERVER=""
+  CALORIES_RUN_PREFIX=""
   CALORIES_TEMP=()
+  calories_run_watcher=""
   trap calories_cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
@@ -31,21 +39,36 @@ calories_guard() {
   mkdir -p "$CALORIES_TMPDIR"
   export TMPDIR=$CALORIES_TMPDIR
   calories_xdg_env
+  CALORIES_RUN=$(calories_process_id $$)
   # The owner of any Wine session this run brings up, ctest's fixture included.
-  CALORIES_SESSION_OWNER=$(calories_process_id $$)
+  CALORIES_SESSION_OWNER=$CALORIES_RUN
   export CALORIES_SESSION_OWNER
+  env -u CALORIES_RUN setsid "$CALORIES_ROOT/scripts/lib/run-watch" "$CALORIES_RUN" \
+    < /dev/null > /dev/null 2>&1 &
+  calories_run_watcher=$(calories_process_id $!) || true
+  # Marked from here on: the watcher above is not.
+  export CALORIES_RUN
 }
 
 calories_cleanup() {
-  local status=$?
+  local status=$? run=${CALORIES_RUN:-}
   trap '' INT TERM HUP
   set +e
+  # What this starts carries no mark: it would be ended with the rest.
+  unset CALORIES_RUN
   [ -z "$CALORIES_CHILD" ] || calories_end_tree "$CALORIES_CHILD"
   [ -z "$CALORIES_SESSION" ] || "$CALORIES_ROOT/scripts/lib/wine-session" down
-  [ -z "$CALORIES_PREFIX_SERVER" ] || calories_wineserver_stop "$CALORIES_PREFIX"
+  [ -z "$run" ] || calories_end_marked CALORIES_RUN "$run"
+  [ -z "$CALORIES_RUN_PREFIX" ] || calories_wineserver_dir_remove "$CALORIES_RUN_PREFIX"
+  [ -z "$calories_run_watcher" ] || calories_end_all 10 calories_watcher_pid "$calories_run_watcher"
   [ ${#CALORIES_TEMP[@]} -eq 0 ] || rm -rf "${CALORIES_TEMP[@]}"
   rmdir "$CALORIES_TMPDIR" 2>/dev/null
   exit "$status"
+}
+
+# calories_watcher_pid ID: the watcher's PID while it runs.
+calories_watcher_pid() {
+  if calories_alive "$1"; then echo "${1%%:*}"; fi
 }
 
 # calories_child CMD...: runs CMD (a command or a function) as a child and

@@ -1,14 +1,21 @@
 # shellcheck shell=bash disable=SC2034 # its variables are for the files that source it
 # Where the scripts keep things, worked out once: the repository, the build
-# folder, the project's Wine prefix, the Wine session's state file and the
-# install log; and the name a script gives itself in its messages.
+# folder, the project's two Wine prefixes, the Wine session's state file and
+# the cookie of its display, and the install log; and the name a script
+# gives itself in its messages.
 
 # With CDPATH set, cd would print the folder it found into the value.
 CALORIES_ROOT=$(CDPATH='' cd -- "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything a run writes goes under build/, never /tmp.
 CALORIES_BUILD=$CALORIES_ROOT/build
+# The Wine session's prefix (the tests, scripts/measure, scripts/run
+# --screenshot), and the one for the dialog that scripts/run shows on your
+# display: apart, so that neither run ends or waits for the other. A
+# prefix's wineserver serves one display only.
 CALORIES_PREFIX=$CALORIES_BUILD/wine-prefix
+CALORIES_DISPLAY_PREFIX=$CALORIES_BUILD/wine-prefix-display
 CALORIES_SESSION_FILE=$CALORIES_BUILD/wine-session
+CALORIES_SESSION_XAUTH=$CALORIES_BUILD/wine-session.xauth
 CALORIES_APT_LOG=${CALORIES_APT_LOG:-$CALORIES_BUILD/apt.log}
 # One the caller names is read from their folder: the scripts source this
 # before they go to the repository's root.

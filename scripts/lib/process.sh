@@ -57,14 +57,16 @@ calories_descendants() {
     }'
 }
 
-# calories_end_all SECONDS LISTER [ARGS...]: ends the processes that
+# calories_end_all [-KILL] SECONDS LISTER [ARGS...]: ends the processes that
 # LISTER ARGS prints (PIDs, separated by white space). The caller's LISTER
 # says which are its own; it is asked anew every tenth of a second, so that
-# a process started meanwhile is ended too. Each process gets one SIGTERM,
-# and after SECONDS those left get SIGKILL. Fails if some are still there
-# 5 s after that.
+# a process started meanwhile is ended too. Each process gets one SIGTERM
+# (with -KILL, SIGKILL at once), and after SECONDS those left get SIGKILL.
+# Fails if some are still there 5 s after that.
 calories_end_all() {
-  local deadline=$((SECONDS + $1)) pids p termed=" "
+  local signal=TERM deadline pids p termed=" "
+  if [ "$1" = -KILL ]; then signal=KILL; shift; fi
+  deadline=$((SECONDS + $1))
   shift
   while pids=$("$@" || true) && [ -n "$pids" ] && [ "$SECONDS" -lt "$deadline" ]; do
     for p in $pids; do
@@ -72,7 +74,7 @@ calories_end_all() {
       calories_read_stat "$p" || continue
       case $termed in *" $p:${calories_stat[19]} "*) continue ;; esac
       termed+="$p:${calories_stat[19]} "
-      kill -TERM "$p" 2> /dev/null || true
+      kill -"$signal" "$p" 2> /dev/null || true
     done
     sleep 0.1
   done
@@ -85,6 +87,32 @@ calories_end_all() {
 # calories_none_of LISTER [ARGS...]: whether LISTER ARGS prints nothing.
 calories_none_of() {
   [ -z "$("$@")" ]
+}
+
+# calories_marked NAME VALUE: the processes whose environment holds
+# NAME=VALUE, a mark that a run or a Wine session gives everything it starts
+# (its descendants inherit it), so that it can end them by that mark alone,
+# whatever they have become: daemons, children of init, in sessions of their
+# own. A process that sets the mark after it started does not carry it: the
+# environment read here is the one it started with.
+calories_marked() {
+  local f
+  grep -lsxzF "$1=$2" /proc/[0-9]*/environ | while read -r f; do
+    f=${f#/proc/}
+    echo "${f%/environ}"
+  done
+}
+
+# calories_close_inherited: closes in this shell what it inherited beyond the
+# standard streams (ctest hands its tests a log file too, and a script its
+# locks), but the script that bash reads: for a process that outlives the one
+# that started it, and must hold nothing of it.
+calories_close_inherited() {
+  local fd
+  for fd in "/proc/$BASHPID"/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -le 2 ] || [ "/proc/$BASHPID/fd/$fd" -ef "$0" ] || exec {fd}>&-
+  done
 }
 
 # calories_tree PID: PID, while it runs, and every process under it.

@@ -8,21 +8,36 @@ source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 # shellcheck source=scripts/lib/process.sh
 source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
-# calories_xvfb_start [WxHxD]: starts a private Xvfb; sets xvfb_pid and
-# xvfb_display. -displayfd picks a free display number and writes it once
-# the server accepts clients, so a blocking read waits for readiness, with
-# no sleep. Its output goes nowhere: a test that starts it must be able to
-# end while it runs on.
+# calories_xvfb_start WxHxD AUTHFILE: starts a private Xvfb that takes only
+# clients with the cookie it writes into AUTHFILE (mode 600), as xvfb-run
+# does: Xvfb listens on an abstract socket too, which no file mode guards.
+# Sets xvfb_pid and xvfb_display. -displayfd picks a free display number and
+# writes it once the server accepts clients, so a blocking read waits for
+# readiness, with no sleep. The server takes every cookie of its file
+# whatever display an entry names, so the cookie is written first, as an
+# entry for any display; the clients' entry for the number is added once it
+# is known. Xvfb's output goes nowhere: a test that starts it must be able
+# to end while it runs on.
 calories_xvfb_start() {
-  local fifo n=""
+  local fifo n="" cookie
   xvfb_pid="" xvfb_display=""
   mkdir -p "$CALORIES_BUILD" && fifo=$(mktemp -u "$CALORIES_BUILD/xvfb-displayfd.XXXXXX") &&
     mkfifo "$fifo" || return 1
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3> "$fifo" < /dev/null > /dev/null 2>&1 &
+  cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+  [ ${#cookie} -eq 32 ] || { rm -f "$fifo"; echo "no cookie for the X display" >&2; return 1; }
+  # The Xauthority format: family FamilyWild (0xffff), no address, no display
+  # number, the protocol's name, the 16 bytes of the cookie; each length in
+  # two bytes, high byte first.
+  (
+    umask 077
+    rm -f "$2" && printf '\377\377\0\0\0\0\0\022MIT-MAGIC-COOKIE-1\0\020' > "$2" &&
+      printf "$(sed 's/../\\x&/g' <<< "$cookie")" >> "$2"
+  ) || { rm -f "$fifo"; return 1; }
+  Xvfb -displayfd 3 -auth "$2" -screen 0 "$1" -nolisten tcp 3> "$fifo" < /dev/null > /dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 30 n < "$fifo" || true
   rm -f "$fifo"
-  if [ -z "$n" ]; then
+  if [ -z "$n" ] || ! xauth -q -f "$2" add ":$n" . "$cookie" 2> /dev/null; then
     kill "$xvfb_pid" 2> /dev/null || true
     xvfb_pid=""
     echo "Xvfb did not start" >&2

@@ -1,10 +1,10 @@
 # shellcheck shell=bash
-# Wine as the scripts run it: its environment, the project's prefix, running
-# a program, and finding and stopping the wineserver of a prefix. Installing
-# Wine is scripts/lib/windows.sh's job.
+# Wine as the scripts run it: its environment, the project's prefixes,
+# running a program, and finding the wineserver of a prefix and its folder.
+# Installing Wine is scripts/lib/windows.sh's job; ending Wine programs,
+# which the scripts do by their mark, process.sh's.
 #   calories_wine_prefix "$CALORIES_PREFIX"  # made on first use; exports WINEPREFIX...
 #   calories_wine build/app.exe args...; echo "exit code $?"
-#   calories_wineserver_stop "$CALORIES_PREFIX"  # ends its programs and its wineserver
 
 # shellcheck source=scripts/lib/paths.sh
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
@@ -42,8 +42,8 @@ calories_wine_env() {
   export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=${CALORIES_WINEDEBUG:--all}
   # Every Wine process of the prefix must look for its server's folder in
   # one place, /tmp: Debian 13's Wine aborts ("free(): invalid pointer")
-  # when TMPDIR is set at all. The folder goes when the server is stopped
-  # (calories_wineserver_stop).
+  # when TMPDIR is set at all. The folder goes once the server has
+  # (calories_wineserver_dir_remove).
   unset TMPDIR
   # mscoree/mshtml off: no Mono/Gecko install attempts (no network, and slow).
   # winedbg off: a crash would start winedbg, and under qemu it hangs. With
@@ -92,6 +92,30 @@ calories_wine_prefix() {
   calories_wine_fonts
 }
 
+# calories_end_marked NAME VALUE: ends the processes that carry the mark
+# NAME=VALUE (calories_marked): its Wine programs as `wineserver -k` ends
+# them, by SIGKILL at once (not every one of Wine's own ends on SIGTERM: a
+# winedevice.exe waits on its driver), then the rest by SIGTERM, a
+# wineserver among them, which saves the registry on it.
+calories_end_marked() {
+  local status=0
+  calories_end_all -KILL 10 calories_marked_wine "$1" "$2" || status=1
+  calories_end_all 10 calories_marked "$1" "$2" || status=1
+  return "$status"
+}
+
+# calories_marked_wine NAME VALUE: those of them that are Wine programs:
+# they run with a WINEPREFIX (calories_wine_env gives one), and are no
+# wineserver.
+calories_marked_wine() {
+  local p comm
+  for p in $(calories_marked "$1" "$2"); do
+    read -r comm 2> /dev/null < "/proc/$p/comm" || continue
+    [[ $comm != wineserver* ]] || continue
+    if grep -qzE '^WINEPREFIX=' "/proc/$p/environ" 2> /dev/null; then echo "$p"; fi
+  done
+}
+
 # calories_wine EXE [ARGS...]: run EXE (a Unix or Windows path) and return its
 # exit code. The exit code is truncated to 8 bits, as for any Unix process.
 calories_wine() {
@@ -119,20 +143,6 @@ calories_wineserver_pid() {
     fi
   done
   return 1
-}
-
-# calories_wineserver_stop PREFIX: ends every process of PREFIX and its
-# wineserver, waits until the server is gone, and removes the server's
-# folder in /tmp. The prefix is always named here: no WINEPREFIX of the
-# caller's can point the kill elsewhere.
-calories_wineserver_stop() {
-  local pid id
-  if pid=$(calories_wineserver_pid "$1") && id=$(calories_process_id "$pid"); then
-    env -u WINESERVER -u TMPDIR WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2> /dev/null || true
-    env -u WINESERVER -u TMPDIR WINEPREFIX="$1" /usr/lib/wine/wineserver -w 2> /dev/null || true
-    calories_wait_for 10 calories_gone "$id" || return 1
-  fi
-  calories_wineserver_dir_remove "$1"
 }
 
 # calories_wineserver_dir_remove PREFIX: once no server of PREFIX runs,

@@ -24,7 +24,7 @@ windows_setup() {
     # The new architecture's package lists are yet to come.
     CALORIES_APT_UPDATED=""
   fi
-  ensure_packages "$@" "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}" || return 1
+  ensure_packages "$@" "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" || return 1
   calories_wine_starts && return 0
   calories_can_install "qemu-i386 for Wine's 32-bit part" || return 1
   calories_apt_log_start || return 1

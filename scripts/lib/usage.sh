@@ -25,8 +25,13 @@ calories_usage() {
   # shellcheck source=scripts/lib/packages.sh
   source "$CALORIES_ROOT/scripts/lib/packages.sh"
   while IFS= read -r line; do
-    while [[ $line =~ @([A-Z_]+_PACKAGES)@ ]]; do
-      name=${BASH_REMATCH[1]}[*]
+    while [[ $line =~ @([A-Z_]+)@ ]]; do
+      # A misspelt name would be spelt out as nothing.
+      if [[ ${BASH_REMATCH[1]} != *_PACKAGES ]] || ! declare -p "${BASH_REMATCH[1]}" 2> /dev/null | grep -q '^declare -a'; then
+        echo "$CALORIES_SCRIPT: its usage names @${BASH_REMATCH[1]}@, which is no package list of scripts/lib/packages.sh" >&2
+        exit 1
+      fi
+      name="${BASH_REMATCH[1]}[*]"
       line=${line/"@${BASH_REMATCH[1]}@"/${!name}}
     done
     if [ ${#line} -le 76 ]; then

@@ -1,9 +1,9 @@
 // Checks the built Windows executable itself, byte for byte where the format
-// is fixed: image kind, what it asks of the loader, its sections' rights,
-// imported DLLs, the resource set, the dialog template, the icon and the
-// manifest. It reads the file and needs no Windows, so it shows what the
-// resource compiler and the linker produced, including bits they add on
-// their own, without running the program.
+// is fixed: image kind, what it asks of the loader, its layout, checksum and
+// base relocations, its sections' rights, imported DLLs, the resource set,
+// the dialog template, the icon and the manifest. It reads the file and needs
+// no Windows, so it shows what the resource compiler and the linker produced,
+// including bits they add on their own, without running the program.
 //
 // The PE reader below is deliberately small and checks every offset against
 // the file before it reads, so a damaged or truncated exe fails a test
@@ -124,6 +124,14 @@ struct Section {
   std::size_t headerOffset;  // of its entry in the section table
 };
 
+// A block of the base relocation directory: the page it fixes up and its
+// entries (type in the top four bits, offset into the page in the rest).
+struct RelocationBlock {
+  std::uint32_t page;
+  std::size_t headerOffset;  // of the block in the file
+  std::vector<std::uint16_t> entries;
+};
+
 // Type, name and language as the resource directory stores them: a number,
 // or an offset with the top bit set when the entry is named by a string.
 struct Resource {
@@ -146,9 +154,17 @@ struct PeImage {
   std::uint32_t stackCommit = 0;
   std::uint32_t heapReserve = 0;
   std::uint32_t heapCommit = 0;
+  std::uint32_t sectionAlignment = 0;
+  std::uint32_t fileAlignment = 0;
+  std::uint32_t sizeOfImage = 0;
+  std::uint32_t sizeOfHeaders = 0;
+  std::uint32_t checksum = 0;
+  std::uint32_t relocationRva = 0;
   std::uint32_t relocationSize = 0;
   std::size_t optionalHeaderOffset = 0;
+  std::size_t headersEnd = 0;  // where the section table ends
   std::vector<Section> sections;
+  std::vector<RelocationBlock> relocations;
   std::vector<std::string> importedDlls;
   std::vector<Resource> resources;
 };
@@ -288,6 +304,35 @@ bool ParseResources(const Bytes& file, PeImage* image, std::uint32_t rva,
   return Fail(error, "resource directory runs past its section");
 }
 
+bool ParseRelocations(const Bytes& file, PeImage* image, std::string* error) {
+  const std::uint32_t size = image->relocationSize;
+  if (size == 0) {
+    return true;
+  }
+  Region directory{};
+  if (!MapRva(file, image->sections, image->relocationRva, size, &directory)) {
+    return Fail(error, "base relocation directory lies outside the sections");
+  }
+  for (std::size_t at = 0; at < size;) {
+    RelocationBlock block{U32(directory, at), directory.begin + at, {}};
+    const std::uint32_t blockSize = U32(directory, at + 4);
+    if (!directory.ok || blockSize < 8 || blockSize > size - at) {
+      return Fail(error, "base relocation block at +" + std::to_string(at) +
+                             " has a size that does not fit");
+    }
+    for (std::size_t entry = at + 8; entry < at + blockSize; entry += 2) {
+      block.entries.push_back(U16(directory, entry));
+    }
+    image->relocations.push_back(std::move(block));
+    at += blockSize;
+  }
+  return true;
+}
+
+bool IsPowerOfTwo(std::uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
+
 bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   *image = PeImage{};
   Region whole{&file, 0, file.size(), true};
@@ -313,6 +358,11 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   if (image->magic != 0x10B) {
     return Fail(error, "optional header magic is not PE32 (0x10B)");
   }
+  image->sectionAlignment = U32(whole, optional + 32);
+  image->fileAlignment = U32(whole, optional + 36);
+  image->sizeOfImage = U32(whole, optional + 56);
+  image->sizeOfHeaders = U32(whole, optional + 60);
+  image->checksum = U32(whole, optional + 64);
   image->subsystemMajor = U16(whole, optional + 48);
   image->subsystemMinor = U16(whole, optional + 50);
   image->subsystem = U16(whole, optional + 68);
@@ -329,7 +379,14 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   const std::uint32_t importRva = U32(whole, optional + 96 + 8);
   const std::uint32_t resourceRva = U32(whole, optional + 96 + 16);
   if (directoryCount > 5) {
+    image->relocationRva = U32(whole, optional + 96 + 8 * 5);
     image->relocationSize = U32(whole, optional + 96 + 8 * 5 + 4);
+  }
+  // Every rule of the layout rounds to these.
+  if (!IsPowerOfTwo(image->sectionAlignment) ||
+      !IsPowerOfTwo(image->fileAlignment) ||
+      image->sectionAlignment < image->fileAlignment) {
+    return Fail(error, "section and file alignments are not powers of two");
   }
 
   const std::size_t table = optional + optionalSize;
@@ -360,8 +417,10 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   if (!whole.ok) {
     return Fail(error, "headers cut short");
   }
+  image->headersEnd = table + 40 * std::size_t{sectionCount};
   return ParseImports(file, image, importRva, error) &&
-         ParseResources(file, image, resourceRva, error);
+         ParseResources(file, image, resourceRva, error) &&
+         ParseRelocations(file, image, error);
 }
 
 bool ReadWholeFile(const char* path, Bytes* out) {
@@ -616,6 +675,307 @@ TEST_P(ExeImage, HardeningChecksRejectACopyLackingEachProperty) {
       faults.push_back(fault);
     }
     EXPECT_EQ(faults, std::vector<std::string>{alteration.fault});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Layout, checksum and base relocations: what Windows' loader holds the image
+// to, where Wine's forgives more. Each check lists the faults it finds, like
+// the hardening checks above.
+
+std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) {
+  return (value + alignment - 1) & ~(alignment - 1);
+}
+
+// What a section takes in memory: its virtual size, or its raw size where
+// the virtual size is 0.
+std::uint32_t Extent(const Section& section) {
+  return section.virtualSize != 0 ? section.virtualSize : section.rawSize;
+}
+
+std::string Hex(std::uint32_t value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << value;
+  return out.str();
+}
+
+// The sections ascend in memory, each where the one before it ends rounded
+// up to SectionAlignment (the first where the headers end): no gap, no
+// overlap. SizeOfImage ends with the last, SizeOfHeaders is the headers'
+// size, and raw data starts and ends on FileAlignment.
+std::vector<std::string> LayoutFaults(const PeImage& image) {
+  std::vector<std::string> faults;
+  const std::uint32_t headers = AlignUp(
+      static_cast<std::uint32_t>(image.headersEnd), image.fileAlignment);
+  if (image.sizeOfHeaders != headers) {
+    faults.push_back("SizeOfHeaders is not the size of the headers");
+  }
+  std::uint32_t next = AlignUp(headers, image.sectionAlignment);
+  std::string previous = "the headers end";
+  for (const Section& section : image.sections) {
+    if (section.virtualAddress != next) {
+      faults.push_back(section.name + " does not start where " + previous);
+    }
+    next = section.virtualAddress +
+           AlignUp(Extent(section), image.sectionAlignment);
+    previous = section.name + " ends";
+    if (section.rawOffset % image.fileAlignment != 0 ||
+        section.rawSize % image.fileAlignment != 0) {
+      faults.push_back(section.name + "'s raw data is not file-aligned");
+    }
+  }
+  if (image.sizeOfImage != next) {
+    faults.push_back("SizeOfImage is not where the last section ends");
+  }
+  return faults;
+}
+
+std::string DescribeLayout(const PeImage& image) {
+  std::ostringstream out;
+  out << std::hex << "SizeOfHeaders 0x" << image.sizeOfHeaders
+      << ", SizeOfImage 0x" << image.sizeOfImage << "\n";
+  for (const Section& section : image.sections) {
+    out << section.name << ": at 0x" << section.virtualAddress << ", 0x"
+        << section.virtualSize << " bytes; raw data at 0x" << section.rawOffset
+        << ", 0x" << section.rawSize << " bytes\n";
+  }
+  return out.str();
+}
+
+constexpr std::size_t kCheckSumField = 64;  // into the optional header
+
+// The checksum as Windows computes it (CheckSumMappedFile): the file's
+// 16-bit words added with each carry folded back in, the checksum field
+// counted as 0, plus the file's length.
+std::uint32_t PeChecksum(const Bytes& file, std::size_t field) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < file.size(); i += 2) {
+    for (std::size_t at = i; at < i + 2 && at < file.size(); ++at) {
+      if (at < field || at >= field + 4) {
+        sum += std::uint32_t{file[at]} << 8 * (at - i);
+      }
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return sum + static_cast<std::uint32_t>(file.size());
+}
+
+// lld 14 writes no checksum (docs/toolchains.md); a checksum written must
+// be the file's.
+std::vector<std::string> ChecksumFaults(const Bytes& file,
+                                        const PeImage& image) {
+  const std::size_t field = image.optionalHeaderOffset + kCheckSumField;
+  if (image.checksum != 0 && image.checksum != PeChecksum(file, field)) {
+    return {"CheckSum is neither 0 nor the file's checksum"};
+  }
+  return {};
+}
+
+constexpr unsigned kRelBasedAbsolute = 0;  // padding, fixes up nothing
+constexpr unsigned kRelBasedHighLow = 3;   // a 32-bit address
+
+const Section* SectionHolding(const PeImage& image, std::uint32_t rva,
+                              std::uint32_t length) {
+  for (const Section& section : image.sections) {
+    if (rva >= section.virtualAddress &&
+        Covers(Extent(section), rva - section.virtualAddress, length)) {
+      return &section;
+    }
+  }
+  return nullptr;
+}
+
+// The loader writes wherever a fix-up points: every block's page and every
+// address fixed up must lie in a section, and a 32-bit image has 32-bit
+// fix-ups only.
+std::vector<std::string> RelocationFaults(const PeImage& image) {
+  std::vector<std::string> faults;
+  for (const RelocationBlock& block : image.relocations) {
+    if (SectionHolding(image, block.page, 1) == nullptr) {
+      faults.push_back("relocation block for page " + Hex(block.page) +
+                       " lies outside the sections");
+      continue;
+    }
+    for (const std::uint16_t entry : block.entries) {
+      const unsigned type = entry >> 12;
+      const std::uint32_t target = block.page + (entry & 0xFFFu);
+      if (type == kRelBasedAbsolute) {
+        continue;
+      }
+      if (type != kRelBasedHighLow) {
+        faults.push_back("relocation of type " + std::to_string(type) + " at " +
+                         Hex(target));
+      } else if (SectionHolding(image, target, 4) == nullptr) {
+        faults.push_back("relocation at " + Hex(target) +
+                         " points outside the sections");
+      }
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> LoaderFaults(const Bytes& file, const PeImage& image) {
+  std::vector<std::string> faults = LayoutFaults(image);
+  for (const std::string& fault : ChecksumFaults(file, image)) {
+    faults.push_back(fault);
+  }
+  for (const std::string& fault : RelocationFaults(image)) {
+    faults.push_back(fault);
+  }
+  return faults;
+}
+
+TEST_P(ExeImage, SectionsAdjoinAndTheHeadersGiveTheTrueSizes) {
+  EXPECT_EQ(LayoutFaults(image), kNoFaults) << DescribeLayout(image);
+}
+
+TEST_P(ExeImage, CheckSumIsNoneOrTheFilesOwn) {
+  EXPECT_EQ(ChecksumFaults(file, image), kNoFaults)
+      << "CheckSum " << Hex(image.checksum) << ", the file's "
+      << Hex(PeChecksum(file, image.optionalHeaderOffset + kCheckSumField));
+}
+
+TEST_P(ExeImage, BaseRelocationsFixUpOnlyAddressesInTheSections) {
+  ASSERT_FALSE(image.relocations.empty());
+  EXPECT_EQ(RelocationFaults(image), kNoFaults) << DescribeLayout(image);
+}
+
+void PutLe(Bytes& bytes, std::size_t offset, std::size_t width,
+           std::uint32_t value) {
+  for (std::size_t i = 0; i < width; ++i) {
+    bytes[offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
+  }
+}
+
+// The checks above on copies of the exe that each have one fault: each copy
+// must give exactly the fault that names it. Where the exe has a checksum,
+// each copy gets its own, as a linker would write it, but for the copy
+// whose fault is the checksum.
+TEST_P(ExeImage, LoaderChecksRejectACopyWithEachFault) {
+  ASSERT_EQ(LoaderFaults(file, image), kNoFaults);
+  ASSERT_GE(image.sections.size(), 2u);
+  const Section& last = image.sections.back();
+  const Section& beforeLast = image.sections[image.sections.size() - 2];
+  // Moving the last section moves the base relocations with it.
+  ASSERT_EQ(SectionHolding(image, image.relocationRva, image.relocationSize),
+            &last);
+  const Section* data = FindSection(image, ".data");
+  ASSERT_NE(data, nullptr);
+  ASSERT_FALSE(image.relocations.empty());
+  const RelocationBlock& firstBlock = image.relocations.front();
+  ASSERT_FALSE(firstBlock.entries.empty());
+  ASSERT_EQ(firstBlock.entries.front() >> 12, kRelBasedHighLow);
+
+  // A 32-bit fix-up in a section's last page, where the section ends short
+  // of the page's end: pointed at that end, it points past the section.
+  std::size_t pastEndEntry = 0;
+  std::uint32_t pastEnd = 0;
+  std::uint32_t pastEndOffset = 0;
+  for (const RelocationBlock& block : image.relocations) {
+    const Section* section = SectionHolding(image, block.page, 1);
+    ASSERT_NE(section, nullptr);
+    const std::uint32_t end = section->virtualAddress + Extent(*section);
+    for (std::size_t i = 0; i < block.entries.size() && pastEndEntry == 0;
+         ++i) {
+      if (end - block.page <= 0xFFF &&
+          block.entries[i] >> 12 == kRelBasedHighLow) {
+        pastEndEntry = block.headerOffset + 8 + 2 * i;
+        pastEnd = end;
+        pastEndOffset = end - block.page;
+      }
+    }
+  }
+  ASSERT_NE(pastEndEntry, 0u) << "no fix-up in a section's last page";
+
+  struct Edit {
+    std::size_t offset;
+    std::size_t width;
+    std::uint32_t value;
+  };
+  struct Alteration {
+    const char* what;
+    std::string fault;
+    std::vector<Edit> edits;
+    bool resealed;
+  };
+  const std::size_t optional = image.optionalHeaderOffset;
+  const std::size_t checksum = optional + kCheckSumField;
+  const std::size_t sizeOfImage = optional + 56;
+  const std::size_t sizeOfHeaders = optional + 60;
+  const std::size_t relocationRva = optional + 96 + 8 * 5;
+  const std::uint32_t page = image.sectionAlignment;
+  const std::uint32_t fileAlign = image.fileAlignment;
+  const std::string lastStart =
+      last.name + " does not start where " + beforeLast.name + " ends";
+  const std::string dataRaw = ".data's raw data is not file-aligned";
+  const std::string imageEnd = "SizeOfImage is not where the last section ends";
+  const std::uint16_t firstEntry = firstBlock.entries.front();
+  const Alteration alterations[] = {
+      {"a gap before the last section",
+       lastStart,
+       {{last.headerOffset + 12, 4, last.virtualAddress + page},
+        {sizeOfImage, 4, image.sizeOfImage + page},
+        {relocationRva, 4, image.relocationRva + page}},
+       true},
+      {"the last section overlapping the one before",
+       lastStart,
+       {{beforeLast.headerOffset + 8, 4, beforeLast.virtualSize + page}},
+       true},
+      {"SizeOfImage a page too large",
+       imageEnd,
+       {{sizeOfImage, 4, image.sizeOfImage + page}},
+       true},
+      {"SizeOfImage a page too small",
+       imageEnd,
+       {{sizeOfImage, 4, image.sizeOfImage - page}},
+       true},
+      {"SizeOfHeaders too small",
+       "SizeOfHeaders is not the size of the headers",
+       {{sizeOfHeaders, 4, image.sizeOfHeaders - fileAlign}},
+       true},
+      {".data's raw data starting off FileAlignment",
+       dataRaw,
+       {{data->headerOffset + 20, 4, data->rawOffset + fileAlign / 2}},
+       true},
+      {".data's raw data ending off FileAlignment",
+       dataRaw,
+       {{data->headerOffset + 16, 4, data->rawSize - 4}},
+       true},
+      {"a wrong checksum",
+       "CheckSum is neither 0 nor the file's checksum",
+       {{checksum, 4, PeChecksum(file, checksum) + 1}},
+       false},
+      {"a relocation block past the image",
+       "relocation block for page " + Hex(image.sizeOfImage) +
+           " lies outside the sections",
+       {{image.relocations.back().headerOffset, 4, image.sizeOfImage}},
+       true},
+      {"a fix-up past its section's end",
+       "relocation at " + Hex(pastEnd) + " points outside the sections",
+       {{pastEndEntry, 2, kRelBasedHighLow << 12 | pastEndOffset}},
+       true},
+      {"a 64-bit fix-up",
+       "relocation of type 10 at " +
+           Hex(firstBlock.page + (firstEntry & 0xFFFu)),
+       {{firstBlock.headerOffset + 8, 2, 10u << 12 | (firstEntry & 0xFFFu)}},
+       true},
+  };
+  for (const Alteration& alteration : alterations) {
+    SCOPED_TRACE(alteration.what);
+    Bytes copy = file;
+    for (const Edit& edit : alteration.edits) {
+      ASSERT_TRUE(Covers(copy.size(), edit.offset, edit.width));
+      PutLe(copy, edit.offset, edit.width, edit.value);
+    }
+    if (alteration.resealed && image.checksum != 0) {
+      PutLe(copy, checksum, 4, PeChecksum(copy, checksum));
+    }
+    PeImage altered;
+    std::string error;
+    ASSERT_TRUE(ParsePe(copy, &altered, &error)) << error;
+    EXPECT_EQ(LoaderFaults(copy, altered),
+              std::vector<std::string>{alteration.fault});
   }
 }
 
@@ -1242,6 +1602,36 @@ TEST_P(ExeImageReader, RefusesTruncatedImages) {
         file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut.length));
     PeImage partial;
     EXPECT_FALSE(ParsePe(truncated, &partial, &error));
+  }
+}
+
+// A block's size says where the next one starts: one too small to hold its
+// own header (0 would never move on) or running past the directory ends the
+// reading.
+TEST_P(ExeImageReader, RefusesMalformedRelocationBlocks) {
+  Bytes file;
+  ASSERT_TRUE(ReadWholeFile(GetParam().c_str(), &file))
+      << "cannot read " << GetParam();
+  PeImage image;
+  std::string error;
+  ASSERT_TRUE(ParsePe(file, &image, &error)) << error;
+  ASSERT_FALSE(image.relocations.empty());
+  const std::size_t sizeField = image.relocations.front().headerOffset + 4;
+
+  struct Size {
+    const char* name;
+    std::uint32_t value;
+  };
+  const Size sizes[] = {
+      {"no room for its header", 0},
+      {"past the directory", image.relocationSize + 8},
+  };
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.name);
+    Bytes copy = file;
+    PutLe(copy, sizeField, 4, size.value);
+    PeImage damaged;
+    EXPECT_FALSE(ParsePe(copy, &damaged, &error));
   }
 }
 

@@ -61,6 +61,7 @@ set(CMAKE_RC_FLAGS_INIT "-F pe-i386 --preprocessor-arg=--sysroot=${calories_sysr
 # The mingw headers and libraries from the sysroot; -B makes clang take
 # gcc's crtbegin.o and crtend.o, which register the unwind tables, in place
 # of mingw-w64's, which do not (a throw in a test would end in terminate).
+# The GUI exes, which throw nothing, name mingw-w64's themselves.
 set(CMAKE_C_FLAGS_INIT "--sysroot=${calories_sysroot}")
 set(CMAKE_CXX_FLAGS_INIT "--sysroot=${calories_sysroot}${calories_cxx_includes}")
 # gcc's posix driver always links winpthreads, which libstdc++ needs;

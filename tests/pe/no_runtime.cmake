@@ -1,7 +1,8 @@
 # Fails when the exe's link took anything from the C++ runtime: members of
 # libstdc++/libsupc++, the unwinder (libgcc_eh) or winpthreads, or symbols of
-# exception handling, unwinding or threads defined in the image. The mingw C
-# start-up, msvcrt and libgcc's arithmetic helpers are allowed.
+# exception handling, unwinding (gcc's crtbegin.o registering the unwind
+# tables among them) or threads defined in the image. The mingw C start-up,
+# msvcrt and libgcc's arithmetic helpers are allowed.
 # It reads GNU ld's link map, or the link.exe-format map that lld writes for
 # -Xlink=-map: (lld's own map names the member but not its archive).
 #   cmake -DMAP=DailyCalories.map -P no_runtime.cmake
@@ -9,7 +10,7 @@ if(NOT EXISTS "${MAP}")
   message(FATAL_ERROR "no link map at ${MAP}")
 endif()
 set(runtime_archive "libstdc\\+\\+|libsupc\\+\\+|libgcc_eh|libwinpthread|libpthread")
-set(runtime_symbol "(_*(cxa_[A-Za-z_]+|gxx_personality[A-Za-z0-9_]*|Unwind_[A-Za-z_]+|pthread_[A-Za-z_]+))")
+set(runtime_symbol "(_*(cxa_[A-Za-z_]+|gxx_personality[A-Za-z0-9_]*|Unwind_[A-Za-z_]+|pthread_[A-Za-z_]+|(gcc_)?(de)?register_frame[A-Za-z_]*))")
 file(STRINGS "${MAP}" lines)
 set(section "")
 set(faults "")

@@ -154,6 +154,8 @@ struct PeImage {
   std::uint32_t stackCommit = 0;
   std::uint32_t heapReserve = 0;
   std::uint32_t heapCommit = 0;
+  std::uint8_t linkerMajor = 0;
+  std::uint8_t linkerMinor = 0;
   std::uint32_t sectionAlignment = 0;
   std::uint32_t fileAlignment = 0;
   std::uint32_t sizeOfImage = 0;
@@ -358,6 +360,8 @@ bool ParsePe(const Bytes& file, PeImage* image, std::string* error) {
   if (image->magic != 0x10B) {
     return Fail(error, "optional header magic is not PE32 (0x10B)");
   }
+  image->linkerMajor = U8(whole, optional + 2);
+  image->linkerMinor = U8(whole, optional + 3);
   image->sectionAlignment = U32(whole, optional + 32);
   image->fileAlignment = U32(whole, optional + 36);
   image->sizeOfImage = U32(whole, optional + 56);
@@ -976,6 +980,73 @@ TEST_P(ExeImage, LoaderChecksRejectACopyWithEachFault) {
     ASSERT_TRUE(ParsePe(copy, &altered, &error)) << error;
     EXPECT_EQ(LoaderFaults(copy, altered),
               std::vector<std::string>{alteration.fault});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the exe carries
+
+// Code, data, imports, the C runtime's tables of initialisers (.CRT), TLS,
+// resources and base relocations; no debug information, which the link
+// strips, and no unwind tables (".eh_frame", cut to eight characters),
+// which nothing in the program reads. lld cannot leave out the tables the
+// start-up objects and libraries bring, so an exe it linked keeps them
+// (docs/toolchains.md); lld writes linker version 14.0, whatever its own,
+// where GNU ld writes its own, 2.x.
+const char* const kSectionNames[] = {".text", ".data",  ".rdata",
+                                     ".bss",  ".idata", ".CRT",
+                                     ".tls",  ".rsrc",  ".reloc"};
+const char kUnwindTables[] = ".eh_fram";
+
+bool LinkedByLld(const PeImage& image) {
+  return image.linkerMajor == 14 && image.linkerMinor == 0;
+}
+
+std::vector<std::string> ContentFaults(const PeImage& image) {
+  std::vector<std::string> faults;
+  for (const Section& section : image.sections) {
+    const bool known =
+        std::find(std::begin(kSectionNames), std::end(kSectionNames),
+                  section.name) != std::end(kSectionNames);
+    if (!known && !(section.name == kUnwindTables && LinkedByLld(image))) {
+      faults.push_back("carries " + section.name);
+    }
+  }
+  return faults;
+}
+
+TEST_P(ExeImage, CarriesOnlyTheSectionsItNeeds) {
+  EXPECT_EQ(ContentFaults(image), kNoFaults) << DescribeLayout(image);
+}
+
+// The check above on copies of the exe with one section renamed: to the
+// unwind tables, a fault wherever GNU ld linked, and to a name held in the
+// string table, as only a debug section's is in an exe.
+TEST_P(ExeImage, SectionCheckRejectsACopyCarryingMore) {
+  ASSERT_EQ(ContentFaults(image), kNoFaults);
+  const Section* tls = FindSection(image, ".tls");
+  ASSERT_NE(tls, nullptr);
+  struct Rename {
+    std::string name;
+    std::vector<std::string> faults;
+  };
+  const Rename renames[] = {
+      {kUnwindTables, LinkedByLld(image)
+                          ? kNoFaults
+                          : std::vector<std::string>{"carries .eh_fram"}},
+      {"/4", {"carries /4"}},
+  };
+  for (const Rename& rename : renames) {
+    SCOPED_TRACE(rename.name);
+    Bytes copy = file;
+    for (std::size_t i = 0; i < 8; ++i) {
+      copy[tls->headerOffset + i] = static_cast<std::uint8_t>(
+          i < rename.name.size() ? rename.name[i] : '\0');
+    }
+    PeImage altered;
+    std::string error;
+    ASSERT_TRUE(ParsePe(copy, &altered, &error)) << error;
+    EXPECT_EQ(ContentFaults(altered), rename.faults);
   }
 }
 

@@ -44,10 +44,11 @@ QEMU_PACKAGES=(qemu-user qemu-user-binfmt)
 # (clang++, libclang-rt-dev), llvm's symbolizer (llvm-symbolizer, for the
 # sanitizers' reports), GoogleTest (also built from source for the Windows
 # tests: libgtest-dev) and Benchmark (libbenchmark-dev); lld, with llvm's
-# llvm-windres, for the exe's second build, by clang; and Python 3
-# (python3), which the native tests run to make the decimal corpus and the
-# icon again, and the scripts' own test to hold apt's lock.
-TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev python3)
+# llvm-windres, for the exe's second build, by clang; Python 3 (python3),
+# which the native tests run to make the decimal corpus and the icon again,
+# and the scripts' own test to hold apt's lock; and git, with which the
+# scripts' own tests copy the tree they try scripts in.
+TEST_PACKAGES=(g++ clang libclang-rt-dev llvm lld libgtest-dev libbenchmark-dev python3 git)
 
 # The release workflow: the exe, its image test built natively with
 # GoogleTest (g++, libgtest-dev), the ZIP (zip), and git for the commit it

@@ -13,7 +13,9 @@ CALORIES_BUILD=$CALORIES_ROOT/build
 # display: apart, so that neither run ends or waits for the other. A
 # prefix's wineserver serves one display only.
 CALORIES_PREFIX=$CALORIES_BUILD/wine-prefix
-CALORIES_DISPLAY_PREFIX=$CALORIES_BUILD/wine-prefix-display
+# CALORIES_DISPLAY_PREFIX names another for the dialog, as a test does that
+# must leave a dialog of yours alone.
+CALORIES_DISPLAY_PREFIX=${CALORIES_DISPLAY_PREFIX:-$CALORIES_BUILD/wine-prefix-display}
 CALORIES_SESSION_FILE=$CALORIES_BUILD/wine-session
 CALORIES_SESSION_XAUTH=$CALORIES_BUILD/wine-session.xauth
 CALORIES_APT_LOG=${CALORIES_APT_LOG:-$CALORIES_BUILD/apt.log}
@@ -22,6 +24,10 @@ CALORIES_APT_LOG=${CALORIES_APT_LOG:-$CALORIES_BUILD/apt.log}
 case $CALORIES_APT_LOG in
   /*) ;;
   *) CALORIES_APT_LOG=$PWD/$CALORIES_APT_LOG ;;
+esac
+case $CALORIES_DISPLAY_PREFIX in
+  /*) ;;
+  *) CALORIES_DISPLAY_PREFIX=$PWD/$CALORIES_DISPLAY_PREFIX ;;
 esac
 case $0 in
   scripts/lib/* | */scripts/lib/*) CALORIES_SCRIPT=scripts/lib/${0##*/} ;;

@@ -60,15 +60,10 @@ calories_cleanup() {
   [ -z "$CALORIES_SESSION" ] || "$CALORIES_ROOT/scripts/lib/wine-session" down
   [ -z "$run" ] || calories_end_marked CALORIES_RUN "$run"
   [ -z "$CALORIES_RUN_PREFIX" ] || calories_wineserver_dir_remove "$CALORIES_RUN_PREFIX"
-  [ -z "$calories_run_watcher" ] || calories_end_all 10 calories_watcher_pid "$calories_run_watcher"
+  [ -z "$calories_run_watcher" ] || calories_end_all 10 calories_running "$calories_run_watcher"
   [ ${#CALORIES_TEMP[@]} -eq 0 ] || rm -rf "${CALORIES_TEMP[@]}"
   rmdir "$CALORIES_TMPDIR" 2>/dev/null
   exit "$status"
-}
-
-# calories_watcher_pid ID: the watcher's PID while it runs.
-calories_watcher_pid() {
-  if calories_alive "$1"; then echo "${1%%:*}"; fi
 }
 
 # calories_child CMD...: runs CMD (a command or a function) as a child and

@@ -29,6 +29,12 @@ calories_gone() {
   ! calories_alive "$1"
 }
 
+# calories_running ID: ID's PID while that process runs: a lister for
+# calories_end_all that ends one process by its identity.
+calories_running() {
+  if calories_alive "$1"; then echo "${1%%:*}"; fi
+}
+
 # calories_wait_for SECONDS CMD...: waits until CMD succeeds, testing it
 # every tenth of a second; fails if it still does not after SECONDS.
 calories_wait_for() {

@@ -92,6 +92,40 @@ calories_wine_prefix() {
   calories_wine_fonts
 }
 
+# calories_desktop_hold KEEPER READY: starts KEEPER, the desktop_keeper.exe
+# of the build (tools/desktop_keeper says why), in the prefix of the
+# environment (calories_wine_env) on DISPLAY, to hold the desktop open until
+# it is ended, and waits, three minutes at most (under qemu the desktop
+# process takes far longer than natively), until it makes the file READY
+# to say the desktop is ready; then removes READY. Left alone, Wine closes
+# a desktop a second after its last program, and a program that finds none
+# starts the desktop process again and waits only ten seconds for it: on a
+# busy machine it then has no window at all. Sets calories_keeper_pid.
+# The keeper and Wine's own processes, which keep the files of the program
+# that started them, hold none of the caller's (ctest would wait for them),
+# and run in a session of their own, so that a Ctrl+C in the caller's
+# terminal leaves them to the caller's stop.
+calories_keeper_pid=""
+calories_desktop_hold() {
+  local keeper=$1 ready=$2
+  (
+    calories_close_inherited
+    exec setsid /usr/lib/wine/wine "$keeper" hold "Z:${ready//\//\\}" < /dev/null > /dev/null 2>&1
+  ) &
+  calories_keeper_pid=$!
+  # Ended by its caller's stop, not waited for: no word when it is.
+  disown "$calories_keeper_pid"
+  calories_wait_for 180 calories_desktop_said "$ready" || true
+  [ -e "$ready" ] || return 1
+  rm -f "$ready"
+}
+
+# calories_desktop_said READY: whether the keeper has said the desktop is
+# ready, or has ended without saying so.
+calories_desktop_said() {
+  [ -e "$1" ] || ! kill -0 "$calories_keeper_pid" 2> /dev/null
+}
+
 # calories_end_marked NAME VALUE: ends the processes that carry the mark
 # NAME=VALUE (calories_marked): its Wine programs as `wineserver -k` ends
 # them, by SIGKILL at once (not every one of Wine's own ends on SIGTERM: a

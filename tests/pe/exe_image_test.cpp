@@ -1633,15 +1633,11 @@ TEST_P(ExeImage, ManifestSelectsCommonControls6) {
 // ---------------------------------------------------------------------------
 // The reader itself: a damaged file must be refused, not read past its end.
 
-class ExeImageReader : public ::testing::TestWithParam<std::string> {};
+// On the fixture's exe, read whole and parsed.
+class ExeImageReader : public ExeImage {};
 
 TEST_P(ExeImageReader, RefusesTruncatedImages) {
-  Bytes file;
-  ASSERT_TRUE(ReadWholeFile(GetParam().c_str(), &file))
-      << "cannot read " << GetParam();
-  PeImage image;
   std::string error;
-  ASSERT_TRUE(ParsePe(file, &image, &error)) << error;
   const Section* resources = nullptr;
   for (const Section& section : image.sections) {
     if (section.name == ".rsrc") {
@@ -1680,12 +1676,7 @@ TEST_P(ExeImageReader, RefusesTruncatedImages) {
 // own header (0 would never move on) or running past the directory ends the
 // reading.
 TEST_P(ExeImageReader, RefusesMalformedRelocationBlocks) {
-  Bytes file;
-  ASSERT_TRUE(ReadWholeFile(GetParam().c_str(), &file))
-      << "cannot read " << GetParam();
-  PeImage image;
   std::string error;
-  ASSERT_TRUE(ParsePe(file, &image, &error)) << error;
   ASSERT_FALSE(image.relocations.empty());
   const std::size_t sizeField = image.relocations.front().headerOffset + 4;
 
